@@ -1,15 +1,17 @@
 #include "graphics/jpeg_decoder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <exception>
-#include <vector>
-
+#include <jerror.h>
 #include <jpeglib.h>
+#include <vector>
 
 #include "framework/core/text.h"
 #include "graphics/bitmap.h"
+#include "graphics/jpeg_rows.h"
 
 namespace pogoda::jpeg {
 
@@ -17,6 +19,7 @@ namespace {
 
 constexpr size_t kBlockSize = 4096;
 constexpr int kQuantizedColors = 236;
+constexpr int kMaxShownScans = 64;
 constexpr auto kProgressInterval = std::chrono::milliseconds(500);
 
 // Everything libjpeg's callbacks reach, kept with the decompressor. Only trivially
@@ -111,7 +114,8 @@ void ReportRows(Session& s) {
     const int row = static_cast<int>(info.output_scanline);
     TRect band = Rect(0, s.lastRow, static_cast<int>(info.output_width), row);
     s.lastRow = row;
-    (*s.progress)(psRunning, static_cast<uint8_t>(std::clamp(percent, 0, 100)), band.Height() > 3, band);
+    (*s.progress)(psRunning, static_cast<uint8_t>(std::clamp(percent, 0, 100)), band.Height() > 3,
+                  band);
 }
 
 void ProgressMonitor(j_common_ptr cinfo) {
@@ -181,6 +185,127 @@ void ApplyScale(jpeg_decompress_struct& info, TJPEGScale scale) {
     info.scale_denom = 1u << static_cast<unsigned>(scale);
 }
 
+// Gray, colour and CMYK files are turned into bitmaps; anything else (two components, five
+// and more) would make libjpeg write rows of a layout no bitmap has, so it is refused.
+void RequireKnownLayout(jpeg_decompress_struct& info) {
+    int components = 0;
+    switch (info.jpeg_color_space) {
+        case JCS_GRAYSCALE:
+            components = 1;
+            break;
+        case JCS_RGB:
+        case JCS_YCbCr:
+            components = 3;
+            break;
+        case JCS_CMYK:
+        case JCS_YCCK:
+            components = 4;
+            break;
+        default:
+            break;
+    }
+    if (components == 0 || info.num_components != components) {
+        ERREXIT(&info, JERR_CONVERSION_NOTIMPL);
+    }
+}
+
+// libjpeg delivers CMYK for CMYK and YCCK files and cannot make gray or colour of them; the
+// row converter does, so the grayscale setting does not reach libjpeg for them.
+void Configure(jpeg_decompress_struct& info, const TJPEGDefaults& settings, bool buffered) {
+    ApplyScale(info, settings.Scale);
+    info.do_block_smoothing = settings.Smoothing ? TRUE : FALSE;
+    const bool cmyk = info.out_color_space == JCS_CMYK;
+    if (settings.Grayscale && !cmyk) {
+        info.out_color_space = JCS_GRAYSCALE;
+    }
+    if ((settings.PixelFormat == jf8Bit && !(cmyk && settings.Grayscale)) ||
+        info.out_color_space == JCS_GRAYSCALE) {
+        info.quantize_colors = TRUE;
+        info.desired_number_of_colors = kQuantizedColors;
+    }
+    if (settings.Performance == jpBestSpeed) {
+        info.dct_method = JDCT_IFAST;
+        info.two_pass_quantize = FALSE;
+        info.dither_mode = JDITHER_ORDERED;
+    }
+    if (buffered) {
+        info.buffered_image = TRUE;
+        // The scans are quantized in one pass, the final pass as requested.
+        info.enable_1pass_quant = info.quantize_colors;
+        info.enable_2pass_quant = info.quantize_colors && info.two_pass_quantize;
+    }
+    jpeg_calc_output_dimensions(&info);
+}
+
+TRowLayout LayoutOf(const jpeg_decompress_struct& info, const TJPEGDefaults& settings) {
+    if (info.quantize_colors || info.out_color_space == JCS_GRAYSCALE) {
+        return TRowLayout::Indexed;
+    }
+    if (info.out_color_space == JCS_CMYK) {
+        return settings.Grayscale ? TRowLayout::CMYKToGray : TRowLayout::CMYKToBGR;
+    }
+    return TRowLayout::RGB;
+}
+
+void ApplyPalette(const jpeg_decompress_struct& info, TBitmap& bitmap, TRowConverter& rows) {
+    if (bitmap.PixelFormat() == pf8bit) {
+        bitmap.SetPalette(
+            rows.Palette(info.colormap, info.actual_number_of_colors, info.out_color_components));
+    }
+}
+
+void ReadRows(Session& s, TBitmap& bitmap, TRowConverter& rows) {
+    s.lastRow = 0;
+    const int height = bitmap.Height();
+    for (int row = 0; row < height; ++row) {
+        uint8_t* target = bitmap.ScanLine(row);
+        JSAMPROW line = rows.Destination(target);
+        Run(s, [&] { jpeg_read_scanlines(&s.info, &line, 1); });
+        rows.Finish(target);
+    }
+}
+
+// One output pass of buffered-image mode, showing the scans that have come in.
+void OutputPass(Session& s, TBitmap& bitmap, TRowConverter& rows) {
+    Run(s, [&] {
+        // A new colour map is chosen when the pass's quantization differs from the last one.
+        s.info.colormap = nullptr;
+        jpeg_start_output(&s.info, s.info.input_scan_number);
+    });
+    ApplyPalette(s.info, bitmap, rows);
+    ReadRows(s, bitmap, rows);
+    Run(s, [&] { jpeg_finish_output(&s.info); });
+}
+
+// Progressive display: every scan is shown with the fast settings and reported, then the
+// final pass uses the requested ones. Past kMaxShownScans the rest of the file is read
+// without showing, since each shown scan costs a pass over the whole picture.
+void DecodeScans(Session& s, TBitmap& bitmap, TRowConverter& rows) {
+    jpeg_decompress_struct& info = s.info;
+    const J_DCT_METHOD dctMethod = info.dct_method;
+    const boolean twoPassQuantize = info.two_pass_quantize;
+    const J_DITHER_MODE ditherMode = info.dither_mode;
+    for (int shown = 0; !jpeg_input_complete(&info) && shown < kMaxShownScans; ++shown) {
+        info.dct_method = JDCT_IFAST;
+        info.two_pass_quantize = FALSE;
+        info.dither_mode = JDITHER_ORDERED;
+        OutputPass(s, bitmap, rows);
+        const size_t consumed = s.position - s.source.bytes_in_buffer;
+        const auto percent = static_cast<uint8_t>(
+            std::min<size_t>(100, s.data.empty() ? 100 : consumed * 100 / s.data.size()));
+        TRect whole = Rect(0, 0, bitmap.Width(), bitmap.Height());
+        (*s.progress)(psRunning, percent, true, whole);
+    }
+    Run(s, [&] {
+        while (!jpeg_input_complete(&info) && jpeg_consume_input(&info) != JPEG_SUSPENDED) {
+        }
+    });
+    info.dct_method = dctMethod;
+    info.two_pass_quantize = twoPassQuantize;
+    info.dither_mode = ditherMode;
+    OutputPass(s, bitmap, rows);
+}
+
 }  // namespace
 
 HeaderInfo ReadHeader(std::span<const uint8_t> data, TJPEGScale scale) {
@@ -190,6 +315,7 @@ HeaderInfo ReadHeader(std::span<const uint8_t> data, TJPEGScale scale) {
     HeaderInfo header;
     Run(s, [&] {
         jpeg_read_header(&s.info, TRUE);
+        RequireKnownLayout(s.info);
         header.Progressive = jpeg_has_multiple_scans(&s.info) != 0;
         if (scale != jsFullSize) {
             ApplyScale(s.info, scale);
@@ -203,7 +329,7 @@ HeaderInfo ReadHeader(std::span<const uint8_t> data, TJPEGScale scale) {
     return header;
 }
 
-bool Decode(std::span<const uint8_t> data, const TJPEGDefaults& settings, TBitmap& bitmap,
+void Decode(std::span<const uint8_t> data, const TJPEGDefaults& settings, TBitmap& bitmap,
             const ProgressFn& progress) {
     Session s;
     Prepare(s, data);
@@ -211,54 +337,29 @@ bool Decode(std::span<const uint8_t> data, const TJPEGDefaults& settings, TBitma
     s.monitor.progress_monitor = ProgressMonitor;
     Create(s);
     jpeg_decompress_struct& info = s.info;
+    bool buffered = false;
     Run(s, [&] {
         jpeg_read_header(&info, TRUE);
+        RequireKnownLayout(info);
         info.progress = &s.monitor;
-        ApplyScale(info, settings.Scale);
-        info.do_block_smoothing = settings.Smoothing ? TRUE : FALSE;
-        if (settings.Grayscale) {
-            info.out_color_space = JCS_GRAYSCALE;
-        }
-        if (settings.PixelFormat == jf8Bit || info.out_color_space == JCS_GRAYSCALE) {
-            info.quantize_colors = TRUE;
-            info.desired_number_of_colors = kQuantizedColors;
-        }
-        if (settings.Performance == jpBestSpeed) {
-            info.dct_method = JDCT_IFAST;
-            info.two_pass_quantize = FALSE;
-            info.dither_mode = JDITHER_ORDERED;
-        }
-        jpeg_calc_output_dimensions(&info);
+        buffered = settings.ProgressiveDisplay && jpeg_has_multiple_scans(&info);
+        Configure(info, settings, buffered);
     });
 
     // The bitmap is sized, and its limit applied, before libjpeg allocates its own buffers.
-    const bool quantized = info.quantize_colors != FALSE;
-    bitmap.SetPixelFormat(quantized ? pf8bit : pf24bit);
+    const TRowLayout layout = LayoutOf(info, settings);
+    const bool indexed = layout == TRowLayout::Indexed || layout == TRowLayout::CMYKToGray;
+    bitmap.SetPixelFormat(indexed ? pf8bit : pf24bit);
     bitmap.SetSize(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+    TRowConverter rows(layout, info.saw_Adobe_marker != FALSE, bitmap.Width());
     Run(s, [&] { jpeg_start_decompress(&info); });
-    if (quantized) {
-        std::vector<TPaletteEntry> entries;
-        const bool gray = info.out_color_components == 1;
-        for (int i = 0; i < info.actual_number_of_colors; ++i) {
-            const JSAMPLE r = info.colormap[0][i];
-            entries.push_back({r, gray ? r : info.colormap[1][i], gray ? r : info.colormap[2][i], 0});
-        }
-        bitmap.SetPalette(TPalette(std::move(entries)));
-    }
-
-    const int height = bitmap.Height();
-    const bool swapToBgr = !quantized && info.out_color_components == 3;
-    for (int row = 0; row < height; ++row) {
-        JSAMPROW line = bitmap.ScanLine(row);
-        Run(s, [&] { jpeg_read_scanlines(&info, &line, 1); });
-        if (swapToBgr) {
-            for (int x = 0; x < bitmap.Width(); ++x) {
-                std::swap(line[3 * x], line[3 * x + 2]);
-            }
-        }
+    if (buffered) {
+        DecodeScans(s, bitmap, rows);
+    } else {
+        ApplyPalette(info, bitmap, rows);
+        ReadRows(s, bitmap, rows);
     }
     Run(s, [&] { jpeg_finish_decompress(&info); });
-    return quantized;
 }
 
 }  // namespace pogoda::jpeg

@@ -19,16 +19,20 @@ struct HeaderInfo {
     bool Progressive = false;
 };
 
-// Reads the header only; with a scale other than full size the scaled output size.
+// Reads the header only; with a scale other than full size the scaled output size. Layouts
+// other than gray, colour (RGB or YCbCr) and CMYK (or YCCK) raise EJPEG "JPEG error #%d" with
+// libjpeg's code for an unsupported colour conversion.
 HeaderInfo ReadHeader(std::span<const uint8_t> data, TJPEGScale scale);
 
 // Called with the stage, the percent done, redraw-now and the band of rows since the last
 // report. May throw; the exception leaves the decoder after libjpeg has been released.
 using ProgressFn = std::function<void(TProgressStage, uint8_t, bool, TRect&)>;
 
-// Decodes into bitmap (pf24bit, or pf8bit with a palette when quantized); returns true when
-// the bitmap received a palette.
-bool Decode(std::span<const uint8_t> data, const TJPEGDefaults& settings, TBitmap& bitmap,
+// Decodes into bitmap: pf24bit, or pf8bit with a palette for quantized and gray output. The
+// bitmap is sized before the first row, so a failure or an exception from progress leaves the
+// rows decoded so far. With progressive display on, a multi-scan file is shown scan by scan:
+// each pass is reported (running, redraw now, the whole picture) before the next one.
+void Decode(std::span<const uint8_t> data, const TJPEGDefaults& settings, TBitmap& bitmap,
             const ProgressFn& progress);
 
 }  // namespace pogoda::jpeg

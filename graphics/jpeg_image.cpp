@@ -1,5 +1,6 @@
 #include "graphics/jpeg_image.h"
 
+#include <new>
 #include <vector>
 
 #include "framework/core/streams.h"
@@ -7,6 +8,7 @@
 #include "graphics/canvas.h"
 #include "graphics/file_formats.h"
 #include "graphics/jpeg_decoder.h"
+#include "graphics/screen_depth.h"
 
 namespace pogoda {
 
@@ -18,14 +20,23 @@ struct TJPEGImage::Data {
     jpeg::HeaderInfo Header;
 };
 
+TJPEGPixelFormat PixelFormatForScreen(int bitsPerPixel) {
+    return bitsPerPixel <= 8 ? jf8Bit : jf24Bit;
+}
+
 TJPEGDefaults& JPEGDefaults() {
-    static TJPEGDefaults defaults;
+    static TJPEGDefaults defaults = [] {
+        TJPEGDefaults made;
+        made.PixelFormat = PixelFormatForScreen(ScreenBitsPerPixel());
+        return made;
+    }();
     return defaults;
 }
 
 void RegisterJPEGFormats(TFileFormatsList& formats) {
     formats.RegisterFormat("jpeg", "JPEG Image File", TJPEGImage::ClassRef());
     formats.RegisterFormat("jpg", "JPEG Image File", TJPEGImage::ClassRef());
+    JPEGDefaults();  // measures the screen now, at start-up
 }
 
 TJPEGImage::TJPEGImage() : Settings(JPEGDefaults()) {}
@@ -34,9 +45,13 @@ TJPEGImage::~TJPEGImage() = default;
 
 bool TJPEGImage::Empty() const { return !m_data || m_data->Bytes.empty(); }
 
+const TBitmap* TJPEGImage::CurrentBitmap() const {
+    return m_bitmap && m_bitmapSettings == Settings ? m_bitmap.get() : nullptr;
+}
+
 int TJPEGImage::Width() const {
-    if (m_bitmap) {
-        return m_bitmap->Width();
+    if (const TBitmap* bitmap = CurrentBitmap()) {
+        return bitmap->Width();
     }
     if (Empty()) {
         return 0;
@@ -44,18 +59,18 @@ int TJPEGImage::Width() const {
     if (Settings.Scale == jsFullSize) {
         return m_data->Header.Width;
     }
-    if (m_needRecalc) {
+    if (m_scaledFor != Settings.Scale) {
         const jpeg::HeaderInfo scaled = jpeg::ReadHeader(m_data->Bytes, Settings.Scale);
         m_scaledWidth = scaled.Width;
         m_scaledHeight = scaled.Height;
-        m_needRecalc = false;
+        m_scaledFor = Settings.Scale;
     }
     return m_scaledWidth;
 }
 
 int TJPEGImage::Height() const {
-    if (m_bitmap) {
-        return m_bitmap->Height();
+    if (const TBitmap* bitmap = CurrentBitmap()) {
+        return bitmap->Height();
     }
     if (Empty()) {
         return 0;
@@ -75,7 +90,10 @@ void TJPEGImage::SetHeight(int) {
     throw EInvalidGraphicOperation("Cannot change the size of a JPEG image");
 }
 
-const TPalette* TJPEGImage::Palette() const { return m_bitmap ? m_bitmap->Palette() : nullptr; }
+const TPalette* TJPEGImage::Palette() const {
+    const TBitmap* bitmap = CurrentBitmap();
+    return bitmap != nullptr ? bitmap->Palette() : nullptr;
+}
 
 bool TJPEGImage::IsGrayscaleFile() const { return m_data && m_data->Header.Grayscale; }
 
@@ -84,7 +102,8 @@ bool TJPEGImage::IsProgressiveFile() const { return m_data && m_data->Header.Pro
 void TJPEGImage::ReadStoredData(TStream& stream) {
     uint8_t raw[4];
     stream.ReadBuffer(raw, sizeof raw);
-    const uint32_t count = raw[0] | (raw[1] << 8) | (raw[2] << 16) | (static_cast<uint32_t>(raw[3]) << 24);
+    const uint32_t count =
+        raw[0] | (raw[1] << 8) | (raw[2] << 16) | (static_cast<uint32_t>(raw[3]) << 24);
     ReadData(stream, count);
 }
 
@@ -96,7 +115,9 @@ void TJPEGImage::WriteStoredData(TStream& stream) const {
     SaveStream(stream);
 }
 
-void TJPEGImage::LoadStream(TStream& stream) { ReadData(stream, stream.Size() - stream.Position()); }
+void TJPEGImage::LoadStream(TStream& stream) {
+    ReadData(stream, stream.Size() - stream.Position());
+}
 
 void TJPEGImage::SaveStream(TStream& stream) const {
     if (m_data) {
@@ -115,52 +136,94 @@ void TJPEGImage::ReadData(TStream& stream, int64_t count) {
     if (count > 0) {
         data->Header = jpeg::ReadHeader(data->Bytes, jsFullSize);
     }
+    ReplaceData(std::move(data));
+}
+
+void TJPEGImage::ReplaceData(std::shared_ptr<const Data> data) {
     m_data = std::move(data);
     m_bitmap.reset();
-    m_needRecalc = true;
+    m_decodeFailed = false;
+    m_scaledFor.reset();
     SetPaletteModified(true);
     NotifyChanged(this);
 }
 
 void TJPEGImage::DecodeToBitmap() {
-    auto bitmap = std::make_unique<TBitmap>();
-    if (Empty()) {
-        m_bitmap = std::move(bitmap);
+    // Held here, so that a progress handler that replaces the picture frees neither.
+    const std::shared_ptr<const Data> data = m_data;
+    const auto bitmap = std::make_shared<TBitmap>();
+    const TJPEGDefaults settings = Settings;
+    m_bitmap = bitmap;
+    m_bitmapSettings = settings;
+    m_decodeFailed = false;
+    if (!data || data->Bytes.empty()) {
         return;
     }
+    try {
+        RunDecoder(*data, settings, *bitmap);
+    } catch (const EAbort&) {
+        // A progress handler stopped the decoding: the rows decoded so far are the picture.
+    } catch (...) {
+        if (m_bitmap == bitmap) {
+            m_bitmap.reset();
+            m_decodeFailed = true;
+        }
+        throw;
+    }
+    if (bitmap->PixelFormat() == pf8bit) {
+        SetPaletteModified(true);
+        NotifyChanged(this);
+    }
+}
+
+void TJPEGImage::RunDecoder(const Data& data, const TJPEGDefaults& settings, TBitmap& bitmap) {
     TRect none;
     ReportProgress(psStarting, 0, false, none, {});
-    bool paletteModified = false;
     try {
         const jpeg::ProgressFn progress = [this](TProgressStage stage, uint8_t percent,
                                                  bool redrawNow, TRect& band) {
             ReportProgress(stage, percent, redrawNow, band, {});
         };
-        paletteModified = jpeg::Decode(m_data->Bytes, Settings, *bitmap, progress);
+        jpeg::Decode(data.Bytes, settings, bitmap, progress);
     } catch (...) {
         ReportProgress(psEnding, 0, false, none, {});
         throw;
     }
-    m_bitmap = std::move(bitmap);
+    const bool paletteModified = bitmap.PixelFormat() == pf8bit;
     if (paletteModified) {
         SetPaletteModified(true);
     }
     ReportProgress(psEnding, 100, paletteModified, none, {});
-    if (paletteModified) {
-        NotifyChanged(this);
-    }
 }
 
 const TBitmap& TJPEGImage::Bitmap() {
-    if (!m_bitmap) {
+    if (CurrentBitmap() == nullptr) {
         DecodeToBitmap();
+    }
+    if (!m_bitmap) {
+        // A progress handler replaced the picture while it was decoded: nothing is decoded yet.
+        static const TBitmap kNothing;
+        return kNothing;
     }
     return *m_bitmap;
 }
 
 void TJPEGImage::DrawInto(TCanvas& canvas, const TRect& rect) {
-    if (!Empty()) {
-        canvas.StretchDraw(rect, Bitmap());
+    if (Empty()) {
+        return;
+    }
+    if (CurrentBitmap() == nullptr && !(m_decodeFailed && m_bitmapSettings == Settings)) {
+        try {
+            DecodeToBitmap();
+        } catch (const EInvalidGraphic&) {
+            // Remembered by DecodeToBitmap; the picture draws nothing.
+        } catch (const EOutOfMemory&) {
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    const TBitmap* bitmap = CurrentBitmap();
+    if (bitmap != nullptr && !bitmap->Empty()) {
+        canvas.StretchDraw(rect, *bitmap);
     }
 }
 
@@ -173,12 +236,8 @@ void TJPEGImage::Assign(const TPersistent* source) {
     if (jpeg == this) {
         return;
     }
-    m_data = jpeg->m_data;
     Settings = jpeg->Settings;
-    m_bitmap.reset();
-    m_needRecalc = true;
-    SetPaletteModified(true);
-    NotifyChanged(this);
+    ReplaceData(jpeg->m_data);
 }
 
 }  // namespace pogoda

@@ -28,6 +28,8 @@ private:
         const char* ClassName() const noexcept override { return #Name; }      \
     }
 
+// The silent exception: ends an operation (a picture's decoding, say) without an error box.
+POGODA_EXCEPTION(EAbort, Exception);
 POGODA_EXCEPTION(EConvertError, Exception);
 POGODA_EXCEPTION(EInvalidOperation, Exception);
 POGODA_EXCEPTION(EListError, Exception);

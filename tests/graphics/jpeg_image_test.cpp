@@ -6,6 +6,7 @@
 
 #include "framework/core/streams.h"
 #include "graphics/bitmap.h"
+#include "graphics/memory_canvas.h"
 #include "tests/graphics/test_images.h"
 
 namespace pogoda {
@@ -129,6 +130,78 @@ TEST(JPEGImage, LibjpegErrorsBecomeEJPEG) {
     EXPECT_EQ(truncated.Bitmap().Width(), 64);
 }
 
+TEST(JPEGImage, SettingsChangedAfterADecodingTakeEffect) {
+    TJPEGImage image;
+    LoadBytes(image, test::MakeJpeg(32, 32, Quadrants));
+    EXPECT_EQ(image.Bitmap().Width(), 32);
+
+    image.Settings.Scale = jsHalf;
+    EXPECT_EQ(image.Width(), 16);  // before any new decoding
+    EXPECT_EQ(image.Height(), 16);
+    EXPECT_EQ(image.Bitmap().Width(), 16);
+    image.Settings.Scale = jsQuarter;
+    EXPECT_EQ(image.Width(), 8);
+
+    image.Settings.PixelFormat = jf8Bit;
+    EXPECT_EQ(image.Palette(), nullptr) << "the 24-bit bitmap is not the picture any more";
+    EXPECT_EQ(image.Bitmap().PixelFormat(), pf8bit);
+    EXPECT_NE(image.Palette(), nullptr);
+
+    // Drawing decodes anew too.
+    image.Settings = TJPEGDefaults{};
+    TBitmap target;
+    target.SetPixelFormat(pf32bit);
+    target.SetSize(32, 32);
+    TBitmapCanvas canvas(target);
+    image.DrawInto(canvas, Rect(0, 0, 32, 32));
+    EXPECT_EQ(image.Bitmap().PixelFormat(), pf24bit);
+    ExpectClose(target.PixelColor(28, 28), Quadrants(28, 28), "drawn");
+}
+
+TEST(JPEGImage, AFailedDecodingDrawsNothingAndIsNotRepeated) {
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"a size no bitmap holds",
+         test::WithFrameSize(test::MakeJpeg(16, 16, Quadrants), 60000, 60000)},
+        {"a scan of a component the frame lacks",
+         test::WithBadScanComponent(test::ReadJpegFixture("rgb_progressive.jpg"), 3)},
+    };
+    for (const auto& c : cases) {
+        TJPEGImage image;
+        LoadBytes(image, c.bytes);  // the header is sound
+        int starts = 0;
+        image.OnProgress = [&](TObject*, TProgressStage stage, uint8_t, bool, TRect&,
+                               const std::string&) { starts += stage == psStarting ? 1 : 0; };
+        TBitmap target;
+        target.SetPixelFormat(pf32bit);
+        target.SetSize(8, 8);
+        target.FillRect(Rect(0, 0, 8, 8), clWhite);
+        TBitmapCanvas canvas(target);
+        for (int paint = 0; paint < 3; ++paint) {
+            EXPECT_NO_THROW(image.DrawInto(canvas, Rect(0, 0, 8, 8))) << c.what;
+        }
+        EXPECT_EQ(starts, 1) << c.what;
+        EXPECT_EQ(target.PixelColor(4, 4), clWhite) << c.what;
+        // Asked for explicitly, the bitmap is decoded again and the failure raised.
+        EXPECT_THROW(image.Bitmap(), EInvalidGraphic) << c.what;
+        EXPECT_EQ(starts, 2) << c.what;
+    }
+}
+
+TEST(JPEGImage, EightBitOutputIsTheDefaultOnScreensOfEightBitsOrFewer) {
+    for (int bits : {1, 4, 8}) {
+        EXPECT_EQ(PixelFormatForScreen(bits), jf8Bit) << bits;
+    }
+    for (int bits : {15, 16, 24, 32}) {
+        EXPECT_EQ(PixelFormatForScreen(bits), jf24Bit) << bits;
+    }
+#ifndef _WIN32
+    EXPECT_EQ(JPEGDefaults().PixelFormat, jf24Bit);  // the portable build has no screen
+#endif
+}
+
 TEST(JPEGImage, SizeCannotBeSet) {
     TJPEGImage image;
     try {
@@ -143,7 +216,8 @@ TEST(JPEGImage, SizeCannotBeSet) {
 TEST(JPEGImage, ProgressHandlerExceptionLeavesCleanly) {
     TJPEGImage image;
     LoadBytes(image, test::MakeJpeg(8, 8, Quadrants));
-    image.OnProgress = [](TObject*, TProgressStage stage, uint8_t, bool, TRect&, const std::string&) {
+    image.OnProgress = [](TObject*, TProgressStage stage, uint8_t, bool, TRect&,
+                          const std::string&) {
         if (stage == psStarting) {
             throw EInvalidOperation("stop");
         }

@@ -1,13 +1,33 @@
 #include "tests/graphics/test_images.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
-
+#include <initializer_list>
+#include <iterator>
 #include <jpeglib.h>
+#include <random>
+#include <stdexcept>
+
+#include "graphics/bitmap.h"
 
 namespace pogoda::test {
+
+Rgb MeanColour(const TBitmap& bitmap, int left, int top, int size) {
+    int sum[3] = {};
+    for (int y = top; y < top + size; ++y) {
+        for (int x = left; x < left + size; ++x) {
+            const TColor c = bitmap.PixelColor(x, y);
+            sum[0] += RedOf(c);
+            sum[1] += GreenOf(c);
+            sum[2] += BlueOf(c);
+        }
+    }
+    const int n = size * size;
+    return {static_cast<uint8_t>(sum[0] / n), static_cast<uint8_t>(sum[1] / n),
+            static_cast<uint8_t>(sum[2] / n)};
+}
 
 std::vector<uint8_t> MakeJpeg(int width, int height, const std::function<Rgb(int, int)>& pixel,
                               bool gray, int quality) {
@@ -47,6 +67,45 @@ std::vector<uint8_t> MakeJpeg(int width, int height, const std::function<Rgb(int
     return result;
 }
 
+namespace {
+
+// The offset of the n-th marker of the kind (counted from 1) in a JPEG file.
+size_t FindMarker(const std::vector<uint8_t>& jpeg, std::initializer_list<uint8_t> kinds, int n) {
+    for (size_t i = 0; i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && std::find(kinds.begin(), kinds.end(), jpeg[i + 1]) != kinds.end() &&
+            --n == 0) {
+            return i;
+        }
+    }
+    throw std::runtime_error("marker not found");
+}
+
+}  // namespace
+
+std::vector<uint8_t> WithFrameSize(std::vector<uint8_t> jpeg, int width, int height) {
+    // FF Cn, length (2), precision (1), height (2), width (2)
+    const size_t at = FindMarker(jpeg, {0xC0, 0xC1, 0xC2}, 1);
+    jpeg.at(at + 5) = static_cast<uint8_t>(height >> 8);
+    jpeg.at(at + 6) = static_cast<uint8_t>(height);
+    jpeg.at(at + 7) = static_cast<uint8_t>(width >> 8);
+    jpeg.at(at + 8) = static_cast<uint8_t>(width);
+    return jpeg;
+}
+
+std::vector<uint8_t> WithBadScanComponent(std::vector<uint8_t> jpeg, int n) {
+    // FF DA, length (2), component count (1), first component's selector
+    jpeg.at(FindMarker(jpeg, {0xDA}, n) + 5) = 0x77;
+    return jpeg;
+}
+
+std::vector<uint8_t> ReadJpegFixture(const std::string& name) {
+    std::ifstream in(std::filesystem::path(POGODA_JPEG_FIXTURES) / name, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("missing fixture " + name);
+    }
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 TempFile::TempFile(const std::string& name) {
     std::random_device random;
     const auto dir = std::filesystem::temp_directory_path() /
@@ -63,7 +122,8 @@ TempFile::~TempFile() {
 
 void TempFile::Write(const std::vector<uint8_t>& bytes) const {
     std::ofstream out(m_path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace pogoda::test

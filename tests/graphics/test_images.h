@@ -7,15 +7,31 @@
 #include <string>
 #include <vector>
 
+namespace pogoda {
+class TBitmap;
+}
+
 namespace pogoda::test {
 
 struct Rgb {
     uint8_t R, G, B;
 };
 
+// The mean colour of the size x size pixels from (left, top), so dithered output averages out.
+Rgb MeanColour(const TBitmap& bitmap, int left, int top, int size = 8);
+
 // A baseline JPEG of the given size; pixel(x, y) gives the colour (gray images take R).
 std::vector<uint8_t> MakeJpeg(int width, int height, const std::function<Rgb(int, int)>& pixel,
                               bool gray = false, int quality = 95);
+
+// The JPEG file with the size in its start-of-frame replaced: the header still reads.
+std::vector<uint8_t> WithFrameSize(std::vector<uint8_t> jpeg, int width, int height);
+// The JPEG file with the first component of its n-th scan (counted from 1) renamed to one the
+// frame does not have: the header still reads, decoding fails at that scan.
+std::vector<uint8_t> WithBadScanComponent(std::vector<uint8_t> jpeg, int n);
+
+// The bytes of a file in tests/graphics/jpeg_fixtures.
+std::vector<uint8_t> ReadJpegFixture(const std::string& name);
 
 // A file in a fresh directory of its own, removed with the object.
 class TempFile {

@@ -1,6 +1,7 @@
 // pngdecode [--repeat N] INPUT [OUTPUT.bmp]
 // Loads INPUT as a picture (the class chosen by its extension) N times and prints one line:
-// "ok WIDTH HEIGHT PIXELFORMAT[ transparent=RRGGBB]" or "error CLASSNAME: MESSAGE".
+// "ok WIDTH HEIGHT PIXELFORMAT[ transparent=RRGGBB]" or "error CLASSNAME: MESSAGE". A JPEG
+// picture is decoded with the default settings each time, and its bitmap is what is reported.
 
 #include <cstdio>
 #include <string>
@@ -38,11 +39,12 @@ int main(int argc, char** argv) {
     const std::string output = argc - next == 2 ? argv[next + 1] : "";
     try {
         TPicture picture;
+        const TBitmap* bitmap = nullptr;
         for (int i = 0; i < repeat; ++i) {
             picture.LoadPictureFile(input);
+            bitmap = PictureBitmap(picture);
         }
         const std::string line = DescribePicture(picture);
-        const auto* bitmap = dynamic_cast<const TBitmap*>(picture.Graphic());
         if (!output.empty() && bitmap != nullptr && !bitmap->Empty()) {
             TFileStream file(output, fmCreate);
             bitmap->SaveStream(file);

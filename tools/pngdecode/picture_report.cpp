@@ -4,6 +4,7 @@
 
 #include "framework/core/text.h"
 #include "graphics/bitmap.h"
+#include "graphics/jpeg_image.h"
 #include "graphics/picture.h"
 
 namespace pogoda {
@@ -14,8 +15,15 @@ std::string PixelFormatName(int format) {
     return format >= 0 && format <= pfCustom ? kNames[format] : "pfCustom";
 }
 
+const TBitmap* PictureBitmap(const TPicture& picture) {
+    if (auto* jpeg = dynamic_cast<TJPEGImage*>(picture.Graphic())) {
+        return &jpeg->Bitmap();
+    }
+    return dynamic_cast<const TBitmap*>(picture.Graphic());
+}
+
 std::string DescribePicture(const TPicture& picture) {
-    const auto* bitmap = dynamic_cast<const TBitmap*>(picture.Graphic());
+    const TBitmap* bitmap = PictureBitmap(picture);
     if (bitmap == nullptr || bitmap->Empty()) {
         return "ok 0 0 pfDevice";
     }

@@ -1,0 +1,7 @@
+#include "graphics/screen_depth.h"
+
+namespace pogoda {
+
+int ScreenBitsPerPixel() { return 24; }
+
+}  // namespace pogoda
