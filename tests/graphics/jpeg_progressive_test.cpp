@@ -97,6 +97,26 @@ TEST(JPEGProgressiveDisplay, ShowsEveryScanThenThePlainPicture) {
     }
 }
 
+TEST(JPEGProgressiveDisplay, ManyScansAreShownUpToALimit) {
+    // 190 scans: showing each would cost 190 passes over the picture.
+    const std::vector<uint8_t> bytes = test::MakeJpeg(
+        32, 32,
+        [](int x, int y) {
+            return test::Rgb{uint8_t(x * 8), uint8_t(y * 8), 100};
+        },
+        false, 90, true);
+    TJPEGImage plain;
+    LoadBytes(plain, bytes);
+    TJPEGImage shown;
+    shown.Settings.ProgressiveDisplay = true;
+    LoadBytes(shown, bytes);
+    int scans = 0;
+    shown.OnProgress = [&](TObject*, TProgressStage stage, uint8_t, bool redrawNow, TRect&,
+                           const std::string&) { scans += stage == psRunning && redrawNow; };
+    EXPECT_TRUE(SamePixels(shown.Bitmap(), plain.Bitmap()));
+    EXPECT_EQ(scans, 64);
+}
+
 TEST(JPEGProgressiveDisplay, CmykScansAreShownInTheirColours) {
     TJPEGImage image;
     image.Settings.ProgressiveDisplay = true;

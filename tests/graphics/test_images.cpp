@@ -30,7 +30,7 @@ Rgb MeanColour(const TBitmap& bitmap, int left, int top, int size) {
 }
 
 std::vector<uint8_t> MakeJpeg(int width, int height, const std::function<Rgb(int, int)>& pixel,
-                              bool gray, int quality) {
+                              bool gray, int quality, bool scanPerCoefficient) {
     jpeg_compress_struct info{};
     jpeg_error_mgr error{};
     info.err = jpeg_std_error(&error);
@@ -44,6 +44,18 @@ std::vector<uint8_t> MakeJpeg(int width, int height, const std::function<Rgb(int
     info.in_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
+    std::vector<jpeg_scan_info> scans;
+    if (scanPerCoefficient) {
+        jpeg_scan_info dc{info.num_components, {0, 1, 2, 3}, 0, 0, 0, 0};
+        scans.push_back(dc);
+        for (int component = 0; component < info.num_components; ++component) {
+            for (int k = 1; k < 64; ++k) {
+                scans.push_back({1, {component}, k, k, 0, 0});
+            }
+        }
+        info.scan_info = scans.data();
+        info.num_scans = static_cast<int>(scans.size());
+    }
     jpeg_start_compress(&info, TRUE);
     std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
     for (int y = 0; y < height; ++y) {

@@ -20,9 +20,11 @@ struct Rgb {
 // The mean colour of the size x size pixels from (left, top), so dithered output averages out.
 Rgb MeanColour(const TBitmap& bitmap, int left, int top, int size = 8);
 
-// A baseline JPEG of the given size; pixel(x, y) gives the colour (gray images take R).
+// A baseline JPEG of the given size; pixel(x, y) gives the colour (gray images take R). With
+// scanPerCoefficient it is progressive instead, in 1 + 63 scans per component: the DC
+// coefficients first, then every AC coefficient of every component in a scan of its own.
 std::vector<uint8_t> MakeJpeg(int width, int height, const std::function<Rgb(int, int)>& pixel,
-                              bool gray = false, int quality = 95);
+                              bool gray = false, int quality = 95, bool scanPerCoefficient = false);
 
 // The JPEG file with the size in its start-of-frame replaced: the header still reads.
 std::vector<uint8_t> WithFrameSize(std::vector<uint8_t> jpeg, int width, int height);
