@@ -3,9 +3,15 @@
 #include "app/unit1.h"
 #include "app/unit2.h"
 #include "framework/win32/application.h"
+#include "framework/win32/ole_scope.h"
+#include "graphics/file_formats.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     using namespace pogoda;
+    // The units' start-up, before the application object: OLE for the window thread, and the
+    // picture formats (the JPEG defaults measure the screen here).
+    const TOleScope ole;
+    GetFileFormats();
     RegisterUnit1();
     RegisterUnit2();
     TApplication application;

@@ -123,6 +123,7 @@ void TApplication::HandleMessage() {
 }
 
 void TApplication::HandleException(const std::exception& error) {
+    if (dynamic_cast<const EAbort*>(&error) != nullptr) return;  // silent by design
     if (OnException) {
         OnException(this, error);
     } else {

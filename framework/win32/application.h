@@ -57,7 +57,7 @@ public:
     // Handles one message, waiting for one when the queue is empty.
     void HandleMessage() override;
 
-    // OnException when assigned, otherwise the error box.
+    // Nothing for EAbort; else OnException when assigned, otherwise the error box.
     void HandleException(const std::exception& error);
     void ShowException(const std::exception& error);
     TExceptionEvent OnException;

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "framework/core/exceptions.h"
 #include "framework/win32/dpi.h"
@@ -61,6 +62,7 @@ void TWinControl::SetParent(TWinControl* parent) {
     } else {
         CreateHandle();
     }
+    m_parent->ApplyTabOrder();
 }
 
 void TWinControl::SetBounds(int left, int top, int width, int height) {
@@ -100,6 +102,28 @@ void TWinControl::SetColor(TColor value) {
 void TWinControl::SetParentFont(bool value) {
     m_parentFont = value;
     ApplyFont();
+}
+
+void TWinControl::SetTabOrder(int value) {
+    m_tabOrder = value;
+    if (m_parent != nullptr) m_parent->ApplyTabOrder();
+}
+
+void TWinControl::ApplyTabOrder() {
+    std::vector<TWinControl*> order = m_controls;
+    std::stable_sort(order.begin(), order.end(), [](const TWinControl* a, const TWinControl* b) {
+        const auto key = [](const TWinControl* c) {
+            return c->m_tabOrder < 0 ? INT_MAX : c->m_tabOrder;
+        };
+        return key(a) < key(b);
+    });
+    HWND after = HWND_TOP;
+    for (TWinControl* child : order) {
+        if (!child->m_handle) continue;
+        SetWindowPos(child->m_handle.Get(), after, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        after = child->m_handle.Get();
+    }
 }
 
 void TWinControl::SetHint(std::string value) {
@@ -163,6 +187,7 @@ void TWinControl::CreateWnd() {
     for (TWinControl* child : m_controls) {
         if (!child->HandleAllocated()) child->CreateHandle();
     }
+    ApplyTabOrder();
 }
 
 void TWinControl::DestroyHandle() {

@@ -64,7 +64,9 @@ public:
     void SetShowHint(bool value);
     void SetParentShowHint(bool value) { m_parentShowHint = value; }
     int TabOrder() const { return m_tabOrder; }
-    void SetTabOrder(int value) { m_tabOrder = value; }
+    // Tab and the arrow keys visit the children in the window order, so the parent's child
+    // windows are put in tab order (controls without one after those with one, as created).
+    void SetTabOrder(int value);
 
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
@@ -95,6 +97,7 @@ protected:
     virtual RECT ScreenBounds() const;
     void ApplyBounds();
     void ApplyFont();
+    void ApplyTabOrder();
     TFont* EffectiveFont();
 
     // Typed handlers, called by the dispatcher of the own window classes.

@@ -1,16 +1,18 @@
 // The framework's window rules on the program's own two windows, built from the stored
-// definitions linked into this test: the error box text, modal showing, the taskbar window
-// and the end of the message loop.
+// definitions linked into this test: the error box text, modal showing, the taskbar window,
+// the end of the message loop, the tab order and silent aborts.
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/unit1.h"
 #include "app/unit2.h"
 #include "framework/core/exceptions.h"
 #include "framework/win32/application.h"
+#include "framework/win32/button.h"
 #include "framework/win32/utility_window.h"
 
 namespace pogoda {
@@ -153,6 +155,51 @@ TEST_F(ProgramWindowsTest, ClosingTheMainWindowEndsAModalLoopToo) {
     });
     application.Run();
     EXPECT_TRUE(application.Terminated());
+}
+
+// The child windows of a window, in window order (the order Tab visits them).
+std::vector<HWND> ChildOrder(HWND parent) {
+    std::vector<HWND> order;
+    for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        order.push_back(child);
+    }
+    return order;
+}
+
+TEST_F(ProgramWindowsTest, ControlsAreVisitedInTheirTabOrder) {
+    EXPECT_EQ(GetNextDlgTabItem(Form1->Handle(), nullptr, FALSE), Form1->Button1->Handle());
+
+    // Made in one order, numbered in another: the numbers win, also when they change later.
+    TForm form(&application);
+    TButton* buttons[3];
+    const int tabOrder[3] = {2, 0, 1};
+    for (int i = 0; i < 3; ++i) {
+        buttons[i] = new TButton(&form);
+        buttons[i]->SetParent(&form);
+        buttons[i]->SetTabOrder(tabOrder[i]);
+    }
+    const HWND b0 = buttons[0]->Handle();
+    const HWND b1 = buttons[1]->Handle();
+    const HWND b2 = buttons[2]->Handle();
+    EXPECT_EQ(ChildOrder(form.Handle()), (std::vector<HWND>{b1, b2, b0}));
+    EXPECT_EQ(GetNextDlgTabItem(form.Handle(), nullptr, FALSE), b1);
+    EXPECT_EQ(GetNextDlgTabItem(form.Handle(), b1, FALSE), b2);
+    EXPECT_EQ(GetNextDlgTabItem(form.Handle(), b2, FALSE), b0);
+    buttons[0]->SetTabOrder(0);
+    buttons[1]->SetTabOrder(1);
+    buttons[2]->SetTabOrder(2);
+    EXPECT_EQ(ChildOrder(form.Handle()), (std::vector<HWND>{b0, b1, b2}));
+}
+
+TEST_F(ProgramWindowsTest, AnAbortIsHandledSilently) {
+    std::vector<std::string> handled;
+    application.OnException = [&](TObject*, const std::exception& error) {
+        handled.push_back(error.what());
+    };
+    application.HandleException(EAbort("Operation aborted"));
+    application.HandleException(EInvalidOperation("shown"));
+    EXPECT_EQ(handled, std::vector<std::string>{"shown"});
 }
 
 }  // namespace
