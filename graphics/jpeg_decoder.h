@@ -30,8 +30,9 @@ using ProgressFn = std::function<void(TProgressStage, uint8_t, bool, TRect&)>;
 
 // Decodes into bitmap: pf24bit, or pf8bit with a palette for quantized and gray output. The
 // bitmap is sized before the first row, so a failure or an exception from progress leaves the
-// rows decoded so far. With progressive display on, a multi-scan file is shown scan by scan:
-// each pass is reported (running, redraw now, the whole picture) before the next one.
+// rows decoded so far. With progressive display on, a multi-scan file is shown scan by scan
+// (its first 64 scans): each pass is reported (running, redraw now, the whole picture, the
+// percent of the file read) before the next one.
 void Decode(std::span<const uint8_t> data, const TJPEGDefaults& settings, TBitmap& bitmap,
             const ProgressFn& progress);
 
