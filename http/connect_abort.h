@@ -17,11 +17,13 @@ public:
 
     // Once signalled it stays signalled.
     void Signal();
-    // What a waiting connect watches: an eventfd, or a manual-reset event handle.
+    // What a waiting connect watches: an eventfd or the read end of a pipe, or a manual-reset
+    // event handle.
     intptr_t Native() const { return m_native; }
 
 private:
-    intptr_t m_native;
+    intptr_t m_native = -1;
+    intptr_t m_signalEnd = -1;  // what Signal writes to: the pipe's write end, else m_native
 };
 
 }  // namespace pogoda

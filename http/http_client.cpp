@@ -145,8 +145,7 @@ void TNetCustomHTTP::PerformRequest(TNetHTTPMethod method, const std::string& ur
         for (;;) {
             ++RedirectsSoFar;
             PrepareTarget();
-            midExchange = true;
-            OpenAndSend();
+            OpenAndSend(midExchange);
             do {
                 m_response->StatusLine = ReadLine();
                 ReadHeaderBlock();
@@ -222,7 +221,7 @@ void TNetCustomHTTP::PrepareTarget() {
     m_request->Host = loc.Port != "80" ? loc.Host + ":" + loc.Port : loc.Host;
 }
 
-void TNetCustomHTTP::OpenAndSend() {
+void TNetCustomHTTP::OpenAndSend(bool& midExchange) {
     m_request->ConnectionKind = SelectEndpoint();
     const TNetHTTPConnectionType kind = m_request->ConnectionKind;
     if (kind == ckProxy) m_request->RequestURL = m_currentLocation.ComposePlain();
@@ -234,6 +233,9 @@ void TNetCustomHTTP::OpenAndSend() {
     }
     if (kind == ckSecure || kind == ckSecureProxy) m_request->Connection.clear();
     EnsureConnected();
+    // Failing before this point (an "https" URL, a port that is not a number, a refused
+    // connect) leaves a kept connection as it was.
+    midExchange = true;
     SendRequestHead();
     if ((m_request->Method == hmPost || m_request->Method == hmPut) && m_request->SourceStream) {
         WriteFromStream(*m_request->SourceStream, true, 0, false);
@@ -442,78 +444,70 @@ bool TNetCustomHTTP::AskRedirect(std::string& location, TNetHTTPMethod& method, 
     return handled;
 }
 
+// What differs between answering a 401 (the server) and a 407 (the proxy).
+struct TNetCustomHTTP::TAuthParty {
+    bool proxy;
+    int32_t& attempts;
+    TNetHeaderList& challenges;
+    const TNetOnSelectAuthorization& onSelect;
+    const TNetOnAuthorization& onAuthorization;
+    std::string& username;
+    std::string& password;
+};
+
 bool TNetCustomHTTP::AuthorizeServer() {
-    ++ServerAuthAttempts;
-    if (m_request->Authenticator() == nullptr) {
-        TNetAuthenticationClass authClass = nullptr;
-        TNetHeaderList& challenges = m_response->WWWAuthenticate();
-        for (int i = 0; i < challenges.Count() && authClass == nullptr; ++i) {
-            std::string value = challenges.Strings(i);
-            authClass = FindAuthScheme(TakeToken(value, " "));
-        }
-        if (authClass == nullptr) return false;
-        OnSelectAuthorization(this, authClass, challenges);
-        if (authClass == nullptr) return false;
-        m_request->SetAuthenticator(authClass->create());
-    }
-    if (!OnAuthorization) return false;
-    TNetAuthentication* auth = m_request->Authenticator();
-    auth->SetUsername(m_request->Username);
-    auth->SetPassword(m_request->Password);
-    auth->Settings().SetHeader("Authorization", auth->CredentialsValue());
-    auth->Challenge().Assign(&m_response->WWWAuthenticate());
-    for (;;) {
-        switch (auth->Advance()) {
-            case awSendRequest: return true;
-            case awFail: return false;
-            case awAskApplication: {
-                auth->SetUsername(m_request->Username);
-                auth->SetPassword(m_request->Password);
-                bool handled = false;
-                OnAuthorization(this, auth, handled);
-                if (!handled) return false;
-                m_request->BasicAuthentication = true;
-                m_request->Username = auth->Username();
-                m_request->Password = auth->Password();
-                break;
-            }
-        }
-    }
+    return Authorize(*m_request, {false, ServerAuthAttempts, m_response->WWWAuthenticate(),
+                                  OnSelectAuthorization, OnAuthorization, m_request->Username,
+                                  m_request->Password});
 }
 
 bool TNetCustomHTTP::AuthorizeProxy() {
-    ++ProxyAuthAttempts;
-    if (m_proxyParams->Authenticator() == nullptr) {
+    return Authorize(*m_proxyParams,
+                     {true, ProxyAuthAttempts, m_response->ProxyAuthenticate(),
+                      OnSelectProxyAuthorization, OnProxyAuthorization,
+                      m_proxyParams->ProxyUsername, m_proxyParams->ProxyPassword});
+}
+
+template <class TRecord>
+bool TNetCustomHTTP::Authorize(TRecord& record, const TAuthParty& party) {
+    ++party.attempts;
+    if (record.Authenticator() == nullptr) {
         TNetAuthenticationClass authClass = nullptr;
-        TNetHeaderList& challenges = m_response->ProxyAuthenticate();
-        for (int i = 0; i < challenges.Count() && authClass == nullptr; ++i) {
-            std::string value = challenges.Strings(i);
+        for (int i = 0; i < party.challenges.Count() && authClass == nullptr; ++i) {
+            std::string value = party.challenges.Strings(i);
             authClass = FindAuthScheme(TakeToken(value, " "));
         }
         if (authClass == nullptr) return false;
-        OnSelectProxyAuthorization(this, authClass, challenges);
+        party.onSelect(this, authClass, party.challenges);
         if (authClass == nullptr) return false;
-        m_proxyParams->SetAuthenticator(authClass->create());
+        record.SetAuthenticator(authClass->create());
     }
-    TNetAuthentication* auth = m_proxyParams->Authenticator();
-    m_proxyParams->ProxyPassword.clear();
-    auth->Reset();
-    if (!OnProxyAuthorization) return false;
-    auth->SetUsername(m_proxyParams->ProxyUsername);
-    auth->SetPassword(m_proxyParams->ProxyPassword);
-    auth->Challenge().Assign(&m_response->ProxyAuthenticate());
+    TNetAuthentication* auth = record.Authenticator();
+    if (party.proxy) {
+        // A 407 says the proxy credentials held are wrong.
+        party.password.clear();
+        auth->Reset();
+    }
+    if (!party.onAuthorization) return false;
+    auth->SetUsername(party.username);
+    auth->SetPassword(party.password);
+    if (!party.proxy) auth->Settings().SetHeader("Authorization", auth->CredentialsValue());
+    auth->Challenge().Assign(&party.challenges);
     for (;;) {
         switch (auth->Advance()) {
-            case awSendRequest: return true;
-            case awFail: return false;
+            case awSendRequest:
+                return true;
+            case awFail:
+                return false;
             case awAskApplication: {
-                auth->SetUsername(m_proxyParams->ProxyUsername);
-                auth->SetPassword(m_proxyParams->ProxyPassword);
+                auth->SetUsername(party.username);
+                auth->SetPassword(party.password);
                 bool handled = false;
-                OnProxyAuthorization(this, auth, handled);
+                party.onAuthorization(this, auth, handled);
                 if (!handled) return false;
-                m_proxyParams->ProxyUsername = auth->Username();
-                m_proxyParams->ProxyPassword = auth->Password();
+                if (!party.proxy) m_request->BasicAuthentication = true;
+                party.username = auth->Username();
+                party.password = auth->Password();
                 break;
             }
         }

@@ -110,7 +110,8 @@ protected:
 
 private:
     void PrepareTarget();
-    void OpenAndSend();
+    // Sets midExchange once the request starts to leave.
+    void OpenAndSend(bool& midExchange);
     TNetHTTPConnectionType SelectEndpoint();
     void EnsureConnected();
     void SendRequestHead();
@@ -124,6 +125,9 @@ private:
     bool AskRedirect(std::string& location, TNetHTTPMethod& method, int32_t count);
     bool AuthorizeServer();
     bool AuthorizeProxy();
+    struct TAuthParty;
+    template <class TRecord>
+    bool Authorize(TRecord& record, const TAuthParty& party);
     // Reads the body into a fresh text stream in place of the caller's; returns the text.
     std::string ReadBodyAside();
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "http/exceptions.h"
+#include "http/socket_exceptions.h"
 
 namespace pogoda {
 
@@ -27,7 +28,8 @@ public:
 };
 
 POGODA_EXCEPTION(ENetUnknownProtocol, ENetException);
-POGODA_EXCEPTION(ENetIOHandlerPropInvalid, ENetException);
+// A connection error: there is no transport for the URL.
+POGODA_EXCEPTION(ENetIOHandlerPropInvalid, ENetTCPConnectionError);
 
 namespace messages {
 inline constexpr const char* kUndefinedSituation = "Undefined situation";

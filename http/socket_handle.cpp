@@ -130,7 +130,11 @@ bool TNetSocketHandle::WaitReadable(int ms) {
 bool TNetSocketHandle::SelectOnce(int ms) {
     if (!Allocated) throw ENetConnClosedGracefully(messages::kConnClosedGracefully);
     std::vector<TNetSocket> readList{Handle};
-    const bool result = GStack->SockSelect(&readList, nullptr, nullptr, ms) == 1;
+    const int selected = GStack->SockSelect(&readList, nullptr, nullptr, ms);
+    // A select that fails (on Windows: a socket that is no longer one) fails at once each
+    // time; taken as an idle wait, an unlimited wait would spin on it for ever.
+    GStack->CheckSocketResult(selected);
+    const bool result = selected == 1;
     TNetAntiFreezeBase::AntiFreezeStep(!result, false);
     return result;
 }

@@ -84,10 +84,14 @@ bool MakeAddress(const std::string& ip, int port, sockaddr_in& sa) {
         sa.sin_addr.s_addr = htonl(INADDR_ANY);
         return true;
     }
-    if (inet_pton(AF_INET, ip.c_str(), &sa.sin_addr) != 1) {
+    // The same reading of an address as the literal test ("010.0.0.1" is 10.0.0.1), not
+    // the stricter one of inet_pton.
+    if (!TNetStack::IsIPv4Literal(ip)) {
         t_lastError = 10022;
         return false;
     }
+    const TNetAddress a = TNetStack::TextToAddress(ip);
+    std::memcpy(&sa.sin_addr, a.data(), 4);
     return true;
 }
 

@@ -264,6 +264,8 @@ void TNetTCPConnection::WriteBytes(const void* buffer, int32_t n, bool now) {
             GStack->CheckSocketResult(
                 s, {kErrShutdown, kErrConnectionAborted, kErrConnectionReset});
             CloseTransport();
+            // The send's own code: the platform's last code after the close is the close's
+            // (a shutdown of a reset socket says "not connected"), which hides the reason.
             GStack->RaiseSocketFailure(GStack->LastSocketError);
         }
         WorkProgress(wmWrite, s);

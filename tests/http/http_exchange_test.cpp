@@ -197,6 +197,7 @@ TEST(HttpExchange, Failures) {
         EXPECT_FALSE(c.http.IsConnected());
     }
     EXPECT_THROW(c.Get("https://127.0.0.1/"), ENetIOHandlerPropInvalid);
+    EXPECT_THROW(c.Get("https://127.0.0.1/"), ENetTCPConnectionError);
     EXPECT_THROW(c.Get("http://127.0.0.1:8x/"), EConvertError);
     try {
         c.Get("http://127.0.0.1:" + std::to_string(test::ClosedPort()) + "/");
@@ -225,6 +226,83 @@ TEST(HttpExchange, KeptConnectionClosedOrResetByTheServerIsReplaced) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_EQ(c.Get(server.Url("/x.png")), "b");
         EXPECT_EQ(server.Connections(), 2);
+    }
+}
+
+// Failing before anything is sent (no transport for "https", a port that is not a number)
+// leaves a kept connection in place for the next request.
+TEST(HttpExchange, FailureBeforeSendingKeepsTheConnection) {
+    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nz";
+    TScriptServer server({{ReadHead(), Send(ok), ReadHead(), Send(ok)}});
+    TClient c;
+    EXPECT_EQ(c.Get(server.Url("/x.png")), "z");
+    EXPECT_THROW(c.Get("https://127.0.0.1:" + std::to_string(server.Port()) + "/"), ENetIOHandlerPropInvalid);
+    EXPECT_TRUE(c.http.IsConnected());
+    EXPECT_THROW(c.Get("http://127.0.0.1:8x/"), EConvertError);
+    EXPECT_TRUE(c.http.IsConnected());
+    EXPECT_EQ(c.Get(server.Url("/x.png")), "z");
+    EXPECT_EQ(server.Connections(), 1);
+}
+
+// Through a proxy under HTTP/1.0 the request asks the proxy to keep the connection
+// ("Proxy-Connection", not "Connection"), and the proxy's answer decides whether it stays.
+TEST(HttpExchange, ProxyConnectionUnderVersion10) {
+    TScriptServer proxy({{ReadHead(), Send("HTTP/1.0 200 OK\r\nProxy-Connection: keep-alive\r\nContent-Length: 1\r\n\r\na"),
+                          ReadHead(), Send("HTTP/1.0 200 OK\r\nContent-Length: 1\r\n\r\nb")}});
+    TClient c;
+    c.http.ProtocolVersion = pv1_0;
+    c.http.ProxyParams().SetProxyServer("127.0.0.1");
+    c.http.ProxyParams().SetProxyPort(proxy.Port());
+    EXPECT_EQ(c.Get("http://origin.test/a"), "a");
+    EXPECT_TRUE(c.http.IsConnected());
+    EXPECT_EQ(c.Get("http://origin.test/b"), "b");
+    EXPECT_FALSE(c.http.IsConnected());
+    const auto requests = proxy.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0],
+              "GET http://origin.test:80/a HTTP/1.0\r\nContent-Type: text/html\r\nProxy-Connection: keep-alive\r\n"
+              "Host: origin.test\r\nAccept: text/html, */*\r\nUser-Agent: Mozilla/3.0 (compatible; Net Library)\r\n\r\n");
+}
+
+// A 407 empties the proxy password; the proxy handler is asked only when no user name is
+// left, and what it grants goes back into ProxyParams and into the repeated request.
+TEST(HttpExchange, ProxyAuthorizationAfterA407) {
+    struct Case {
+        std::string user, password;
+        std::vector<std::string> asked;
+        std::string sent, userAfter, passwordAfter;
+    };
+    const Case cases[] = {
+        {"", "", {":"}, "Proxy-Authorization: Basic cHg6cHc=", "px", "pw"},
+        {"old", "stale", {}, "Proxy-Authorization: Basic b2xkOg==", "old", ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.user);
+        TScriptServer proxy({{ReadHead(), Send("HTTP/1.1 407 Who\r\nProxy-Authenticate: Basic realm=\"px\"\r\nContent-Length: 0\r\n\r\n"),
+                              ReadHead(), Send("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\na")}});
+        TClient c;
+        c.http.ProxyParams().SetProxyServer("127.0.0.1");
+        c.http.ProxyParams().SetProxyPort(proxy.Port());
+        c.http.ProxyParams().ProxyUsername = k.user;
+        c.http.ProxyParams().ProxyPassword = k.password;
+        c.http.HTTPOptions = hoForceEncodeParams | hoInProcessAuth;
+        std::vector<std::string> asked;
+        c.http.OnProxyAuthorization = [&](TObject*, TNetAuthentication* auth, bool& handled) {
+            asked.push_back(auth->Username() + ":" + auth->Password());
+            auth->SetUsername("px");
+            auth->SetPassword("pw");
+            handled = true;
+        };
+        c.http.OnAuthorization = [](TObject*, TNetAuthentication*, bool&) { ADD_FAILURE() << "server handler raised"; };
+        EXPECT_EQ(c.Get("http://origin.test/a"), "a");
+        EXPECT_EQ(asked, k.asked);
+        const auto requests = proxy.Requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].find("Authorization"), std::string::npos);
+        EXPECT_NE(requests[1].find("\r\n" + k.sent + "\r\n"), std::string::npos) << requests[1];
+        EXPECT_EQ(requests[1].find("\r\nAuthorization"), std::string::npos);
+        EXPECT_EQ(c.http.ProxyParams().ProxyUsername, k.userAfter);
+        EXPECT_EQ(c.http.ProxyParams().ProxyPassword, k.passwordAfter);
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -195,6 +197,54 @@ TEST_F(Transport, ReadableWaitIsSlicedAndPumpsOnTheMainThread) {
         EXPECT_EQ(g_selects, (std::vector<int>{300}));
         EXPECT_EQ(pump.processAll, 3);
     }
+}
+
+// The literal test and the platform back end read an address alike: leading zeros are
+// decimal, so "127.000.000.001" is the loopback address on every platform.
+TEST_F(Transport, AddressWithLeadingZerosConnects) {
+    EXPECT_TRUE(TNetStack::IsIPv4Literal("010.0.0.1"));
+    test::TScriptServer server({{test::Send("hi\r\n")}});
+    TNetTCPClient client(nullptr);
+    client.SetHost("127.000.000.001");
+    client.SetPort(server.Port());
+    client.Connect(0);
+    EXPECT_EQ(client.ReadLine(), "hi");
+}
+
+// A socket closed behind its handle is no socket any more: a read fails with a socket error
+// at once, also in the anti-freeze's sliced wait without limit, which must not spin on a
+// select that fails every time.
+TEST_F(Transport, ReadOnASocketClosedBehindItsHandleFails) {
+    test::TScriptServer server({{test::Pause(3000)}});
+    TNetTCPClient client(nullptr);
+    client.SetHost("127.0.0.1");
+    client.SetPort(server.Port());
+    client.Connect(0);
+    auto* io = dynamic_cast<TNetIOHandlerSocket*>(client.IOHandler());
+    ASSERT_NE(io, nullptr);
+    TNetAntiFreeze af(nullptr);
+    GStack->SockClose(io->SocketHandle()->Handle);
+    EXPECT_THROW(client.ReadLine(), ENetSocketError);
+}
+
+// A send into a connection the peer has reset closes the socket and names the reason
+// (never a bare "Socket Error # 0").
+TEST_F(Transport, SendToAResetPeerClosesAndReportsWhy) {
+    test::TScriptServer server({{test::Reset()}});
+    TNetTCPClient client(nullptr);
+    client.SetHost("127.0.0.1");
+    client.SetPort(server.Port());
+    client.Connect(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    try {
+        for (int i = 0; i < 64; ++i) client.WriteLine(std::string(65536, 'x'));
+        ADD_FAILURE() << "every send succeeded";
+    } catch (const ENetSocketError& e) {
+        EXPECT_TRUE(e.SocketErrorCode == 10053 || e.SocketErrorCode == 10054 || e.SocketErrorCode == 10058)
+            << e.SocketErrorCode;
+        EXPECT_NE(e.Message().find("\r\n"), std::string::npos);
+    }
+    EXPECT_FALSE(client.IsConnected());
 }
 
 TEST_F(Transport, ManagedBufferSkipsConsumedBytesUntilThreshold) {
