@@ -5,10 +5,9 @@
 #define POGODA_CONNECT_ABORT_EVENTFD 1
 #include <sys/eventfd.h>
 #endif
+#include <cstdint>
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <cstdint>
 
 #include "http/socket_exceptions.h"
 

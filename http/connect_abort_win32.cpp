@@ -1,7 +1,6 @@
-#include "http/connect_abort.h"
-
 #include <windows.h>
 
+#include "http/connect_abort.h"
 #include "http/socket_exceptions.h"
 
 namespace pogoda {

@@ -15,14 +15,22 @@ constexpr int32_t kDrainReadTimeout = 4000;
 
 const char* MethodWord(TNetHTTPMethod method) {
     switch (method) {
-        case hmHead: return "HEAD ";
-        case hmGet: return "GET ";
-        case hmPost: return "POST ";
-        case hmOptions: return "OPTIONS ";
-        case hmTrace: return "TRACE ";
-        case hmPut: return "PUT ";
-        case hmDelete: return "DELETE ";
-        case hmConnect: return "CONNECT ";
+        case hmHead:
+            return "HEAD ";
+        case hmGet:
+            return "GET ";
+        case hmPost:
+            return "POST ";
+        case hmOptions:
+            return "OPTIONS ";
+        case hmTrace:
+            return "TRACE ";
+        case hmPut:
+            return "PUT ";
+        case hmDelete:
+            return "DELETE ";
+        case hmConnect:
+            return "CONNECT ";
     }
     return "";
 }
@@ -71,7 +79,8 @@ bool TNetHTTPResponse::ConnectionReusable() {
         if (m_client.ProtocolVersion == pv1_1) {
             reusable = !SameText(connection, "CLOSE") && !SameText(proxyConnection, "CLOSE");
         } else {
-            reusable = SameText(connection, "KEEP-ALIVE") || SameText(proxyConnection, "KEEP-ALIVE");
+            reusable =
+                SameText(connection, "KEEP-ALIVE") || SameText(proxyConnection, "KEEP-ALIVE");
         }
     }
     m_connectionReusable = reusable;
@@ -79,8 +88,7 @@ bool TNetHTTPResponse::ConnectionReusable() {
 }
 
 TNetCustomHTTP::TNetCustomHTTP(TComponent* owner)
-    : TNetTCPClient(owner),
-      m_request(std::make_unique<TNetHTTPRequest>()),
+    : TNetTCPClient(owner), m_request(std::make_unique<TNetHTTPRequest>()),
       m_response(std::make_unique<TNetHTTPResponse>(*this)),
       m_proxyParams(std::make_unique<TNetProxyConnectionInfo>()) {
     SetPort(80);
@@ -128,8 +136,8 @@ void TNetCustomHTTP::Get(const std::string& url, TStream* body) {
     PerformRequest(hmGet, url, nullptr, body);
 }
 
-void TNetCustomHTTP::PerformRequest(TNetHTTPMethod method, const std::string& url,
-                                    TStream* source, TStream* body) {
+void TNetCustomHTTP::PerformRequest(TNetHTTPMethod method, const std::string& url, TStream* source,
+                                    TStream* body) {
     const int64_t start = body != nullptr ? body->Position() : 0;
     ServerAuthAttempts = 0;
     ProxyAuthAttempts = 0;
@@ -216,8 +224,8 @@ void TNetCustomHTTP::PrepareTarget() {
         throw ENetException(messages::kMethodRequiresVersion);
     }
     const bool hasSource = (method == hmPost || method == hmPut) && m_request->SourceStream;
-    m_request->SetContentLength(
-        hasSource ? static_cast<int32_t>(m_request->SourceStream->Size()) : -1);
+    m_request->SetContentLength(hasSource ? static_cast<int32_t>(m_request->SourceStream->Size())
+                                          : -1);
     m_request->Host = loc.Port != "80" ? loc.Host + ":" + loc.Port : loc.Host;
 }
 
@@ -308,10 +316,12 @@ void TNetCustomHTTP::StoreCookies() {
     TStringList values;
     const std::string& host = m_currentLocation.Host;
     m_response->HeaderLines().ExtractAll("Set-cookie", &values);
-    for (int i = 0; i < values.Count(); ++i) m_cookieManager->StoreSetCookie(values.Strings(i), host);
+    for (int i = 0; i < values.Count(); ++i)
+        m_cookieManager->StoreSetCookie(values.Strings(i), host);
     values.Clear();
     m_response->HeaderLines().ExtractAll("Set-cookie2", &values);
-    for (int i = 0; i < values.Count(); ++i) m_cookieManager->StoreSetCookie2(values.Strings(i), host);
+    for (int i = 0; i < values.Count(); ++i)
+        m_cookieManager->StoreSetCookie2(values.Strings(i), host);
 }
 
 TNetHTTPNextStep TNetCustomHTTP::DecideNextStep() {
@@ -462,10 +472,9 @@ bool TNetCustomHTTP::AuthorizeServer() {
 }
 
 bool TNetCustomHTTP::AuthorizeProxy() {
-    return Authorize(*m_proxyParams,
-                     {true, ProxyAuthAttempts, m_response->ProxyAuthenticate(),
-                      OnSelectProxyAuthorization, OnProxyAuthorization,
-                      m_proxyParams->ProxyUsername, m_proxyParams->ProxyPassword});
+    return Authorize(*m_proxyParams, {true, ProxyAuthAttempts, m_response->ProxyAuthenticate(),
+                                      OnSelectProxyAuthorization, OnProxyAuthorization,
+                                      m_proxyParams->ProxyUsername, m_proxyParams->ProxyPassword});
 }
 
 template <class TRecord>

@@ -57,12 +57,12 @@ private:
     bool m_connectionReusable = false;
 };
 
-using TNetHTTPOnRedirectEvent = TEvent<TObject* /*Sender*/, std::string& /*dest*/,
-                                       int32_t& /*NumRedirect*/, bool& /*Handled*/,
-                                       TNetHTTPMethod& /*VMethod*/>;
-using TNetOnSelectAuthorization = TEvent<TObject* /*Sender*/,
-                                         TNetAuthenticationClass& /*AuthenticationClass*/,
-                                         TNetHeaderList& /*AuthInfo*/>;
+using TNetHTTPOnRedirectEvent =
+    TEvent<TObject* /*Sender*/, std::string& /*dest*/, int32_t& /*NumRedirect*/, bool& /*Handled*/,
+           TNetHTTPMethod& /*VMethod*/>;
+using TNetOnSelectAuthorization =
+    TEvent<TObject* /*Sender*/, TNetAuthenticationClass& /*AuthenticationClass*/,
+           TNetHeaderList& /*AuthInfo*/>;
 using TNetOnAuthorization =
     TEvent<TObject* /*Sender*/, TNetAuthentication* /*Authentication*/, bool& /*Handled*/>;
 

@@ -33,7 +33,8 @@ POGODA_EXCEPTION(ENetIOHandlerPropInvalid, ENetTCPConnectionError);
 
 namespace messages {
 inline constexpr const char* kUndefinedSituation = "Undefined situation";
-inline constexpr const char* kMethodRequiresVersion = "This request method is supported in HTTP 1.1";
+inline constexpr const char* kMethodRequiresVersion =
+    "This request method is supported in HTTP 1.1";
 inline constexpr const char* kInvalidIOHandler = "IOHandler value is not valid";
 inline constexpr const char* kChunkStarted = "Chunk Started";
 }  // namespace messages

@@ -34,9 +34,7 @@ uint32_t SwapBytes(uint32_t v) {
 }  // namespace
 
 TNetTCPConnection::TNetTCPConnection(TComponent* owner) : TNetComponent(owner) {
-    m_inputBuffer.RemovedNotify = [this](TNetSimpleBuffer*, int32_t n) {
-        WorkProgress(wmRead, n);
-    };
+    m_inputBuffer.RemovedNotify = [this](TNetSimpleBuffer*, int32_t n) { WorkProgress(wmRead, n); };
 }
 
 TNetTCPConnection::~TNetTCPConnection() {
@@ -124,7 +122,8 @@ int TNetTCPConnection::FillInputBuffer(bool raiseIfClosed, int timeout, bool rai
             GStack->CheckSocketResult(r, {kErrShutdown, kErrConnectionAborted});
             r = 0;
             CloseTransport();
-            if (m_inputBuffer.UnreadSize() == 0) GStack->RaiseSocketFailure(GStack->LastSocketError);
+            if (m_inputBuffer.UnreadSize() == 0)
+                GStack->RaiseSocketFailure(GStack->LastSocketError);
         }
         if (r > 0) {
             uint8_t* data = m_recvBlock.Memory();
@@ -185,8 +184,8 @@ std::string TNetTCPConnection::ReadLine(const std::string& terminatorIn, int tim
             }
             continue;
         }
-        std::string line = m_inputBuffer.ExtractText(
-            static_cast<int32_t>(found - 1 + int64_t(terminator.size())));
+        std::string line =
+            m_inputBuffer.ExtractText(static_cast<int32_t>(found - 1 + int64_t(terminator.size())));
         line.resize(line.size() - terminator.size());
         if (terminator == "\n" && !line.empty() && line.back() == '\r') line.pop_back();
         return line;
@@ -261,8 +260,8 @@ void TNetTCPConnection::WriteBytes(const void* buffer, int32_t n, bool now) {
         PeerClosed = s == 0;
         CheckPeerClosed(true, false);
         if (s == -1) {
-            GStack->CheckSocketResult(
-                s, {kErrShutdown, kErrConnectionAborted, kErrConnectionReset});
+            GStack->CheckSocketResult(s,
+                                      {kErrShutdown, kErrConnectionAborted, kErrConnectionReset});
             CloseTransport();
             // The send's own code: the platform's last code after the close is the close's
             // (a shutdown of a reset socket says "not connected"), which hides the reason.
@@ -321,8 +320,8 @@ void TNetTCPConnection::WriteFromStream(TStream& source, bool fromStart, int32_t
     TNetWorkScope run(*this, wmWrite, static_cast<int32_t>(total));
     std::vector<uint8_t> block(static_cast<size_t>(std::max(SendBufferSize, 1)));
     for (;;) {
-        const auto n = static_cast<int32_t>(
-            std::min<int64_t>(end - source.Position(), SendBufferSize));
+        const auto n =
+            static_cast<int32_t>(std::min<int64_t>(end - source.Position(), SendBufferSize));
         if (n <= 0) break;
         const auto got = static_cast<int32_t>(source.Read(block.data(), n));
         if (got == 0) throw ENetNoDataToRead(messages::kNoDataToRead);

@@ -1,9 +1,8 @@
 // Component base, socket layer, anti-freeze and buffered connection, with a stack that
 // records what reaches the platform and a message pump that counts its calls.
 
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,21 +29,39 @@ public:
     TRecordingStack() : m_inner(NewPlatformStack()) { ++g_stacksMade; }
     ~TRecordingStack() override { ++g_stacksFreed; }
     TNetSocket SockCreate(int f, int t, int p) override { return m_inner->SockCreate(f, t, p); }
-    int SockBind(TNetSocket s, int f, const std::string& ip, int port) override { return m_inner->SockBind(s, f, ip, port); }
-    int SockConnect(TNetSocket s, int f, const std::string& ip, int port) override { return m_inner->SockConnect(s, f, ip, port); }
-    int SockConnectAbortable(TNetSocket s, int f, const std::string& ip, int port, const TNetConnectAbort& a) override { return m_inner->SockConnectAbortable(s, f, ip, port, a); }
+    int SockBind(TNetSocket s, int f, const std::string& ip, int port) override {
+        return m_inner->SockBind(s, f, ip, port);
+    }
+    int SockConnect(TNetSocket s, int f, const std::string& ip, int port) override {
+        return m_inner->SockConnect(s, f, ip, port);
+    }
+    int SockConnectAbortable(TNetSocket s, int f, const std::string& ip, int port,
+                             const TNetConnectAbort& a) override {
+        return m_inner->SockConnectAbortable(s, f, ip, port, a);
+    }
     int SockClose(TNetSocket s) override { return m_inner->SockClose(s); }
     int SockShutdown(TNetSocket s, int how) override { return m_inner->SockShutdown(s, how); }
-    int SockRecv(TNetSocket s, void* b, int n, int f) override { return m_inner->SockRecv(s, b, n, f); }
-    int SockSend(TNetSocket s, const void* b, int n, int f) override { return m_inner->SockSend(s, b, n, f); }
-    int SockSetOption(TNetSocket s, int l, int n, const void* v, int len) override { return m_inner->SockSetOption(s, l, n, v, len); }
-    int SockLocalName(TNetSocket s, std::string& ip, int& port) override { return m_inner->SockLocalName(s, ip, port); }
-    int SockPeerName(TNetSocket s, std::string& ip, int& port) override { return m_inner->SockPeerName(s, ip, port); }
+    int SockRecv(TNetSocket s, void* b, int n, int f) override {
+        return m_inner->SockRecv(s, b, n, f);
+    }
+    int SockSend(TNetSocket s, const void* b, int n, int f) override {
+        return m_inner->SockSend(s, b, n, f);
+    }
+    int SockSetOption(TNetSocket s, int l, int n, const void* v, int len) override {
+        return m_inner->SockSetOption(s, l, n, v, len);
+    }
+    int SockLocalName(TNetSocket s, std::string& ip, int& port) override {
+        return m_inner->SockLocalName(s, ip, port);
+    }
+    int SockPeerName(TNetSocket s, std::string& ip, int& port) override {
+        return m_inner->SockPeerName(s, ip, port);
+    }
     std::string HostByName(const std::string& host) override { return m_inner->HostByName(host); }
     int LastErrorCode() override { return m_inner->LastErrorCode(); }
 
 protected:
-    int DoSelect(std::vector<TNetSocket>* r, std::vector<TNetSocket>* w, std::vector<TNetSocket>* e, int ms) override {
+    int DoSelect(std::vector<TNetSocket>* r, std::vector<TNetSocket>* w, std::vector<TNetSocket>* e,
+                 int ms) override {
         g_selects.push_back(ms);
         return m_inner->SockSelect(r, w, e, ms);
     }
@@ -85,12 +102,16 @@ private:
 TEST_F(Transport, WorkRunsNestAndModesAreIndependent) {
     TNetComponent c(nullptr);
     std::vector<std::string> trace;
-    c.OnWorkBegin = [&](TObject*, TWorkMode m, int32_t max) { trace.push_back("b" + std::to_string(m) + ":" + std::to_string(max)); };
-    c.OnWork = [&](TObject*, TWorkMode m, int32_t n) { trace.push_back("w" + std::to_string(m) + ":" + std::to_string(n)); };
+    c.OnWorkBegin = [&](TObject*, TWorkMode m, int32_t max) {
+        trace.push_back("b" + std::to_string(m) + ":" + std::to_string(max));
+    };
+    c.OnWork = [&](TObject*, TWorkMode m, int32_t n) {
+        trace.push_back("w" + std::to_string(m) + ":" + std::to_string(n));
+    };
     c.OnWorkEnd = [&](TObject*, TWorkMode m) { trace.push_back("e" + std::to_string(m)); };
     c.WorkProgress(wmRead, 5);  // outside a run: dropped
     c.WorkBegin(wmRead, 4000);
-    c.WorkBegin(wmRead, 9);     // nested: silent
+    c.WorkBegin(wmRead, 9);  // nested: silent
     c.WorkProgress(wmRead, 1000);
     c.WorkProgress(wmWrite, 7);  // no write run open
     c.WorkEnd(wmRead);
@@ -111,7 +132,8 @@ TEST_F(Transport, StatusTextsAreFormattedOnlyForAHandler) {
     c.ReportStatus(hsDisconnected);
     c.ReportStatus(hsResolving, "weather.example");
     c.ReportStatus(hsStatusText);
-    EXPECT_EQ(texts, (std::vector<std::string>{"Disconnected.", "Resolving hostname weather.example.", ""}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Disconnected.",
+                                               "Resolving hostname weather.example.", ""}));
 }
 
 TEST_F(Transport, StackLivesFromFirstToLastComponent) {
@@ -128,8 +150,10 @@ TEST_F(Transport, StackLivesFromFirstToLastComponent) {
 }
 
 TEST_F(Transport, AddressesAndErrorTexts) {
-    for (const char* literal : {"10.0.0.1", "0.0.0.0", "255.255.255.255"}) EXPECT_TRUE(TNetStack::IsIPv4Literal(literal)) << literal;
-    for (const char* other : {"1.2.3", "1.2.3.4.5", "256.1.1.1", "a.b.c.d", "", "1..2.3"}) EXPECT_FALSE(TNetStack::IsIPv4Literal(other)) << other;
+    for (const char* literal : {"10.0.0.1", "0.0.0.0", "255.255.255.255"})
+        EXPECT_TRUE(TNetStack::IsIPv4Literal(literal)) << literal;
+    for (const char* other : {"1.2.3", "1.2.3.4.5", "256.1.1.1", "a.b.c.d", "", "1..2.3"})
+        EXPECT_FALSE(TNetStack::IsIPv4Literal(other)) << other;
     TNetComponent c(nullptr);
     EXPECT_EQ(GStack->ResolveHostAddress("LocalHost"), "127.0.0.1");
     EXPECT_EQ(GStack->SocketErrorText(10093), "Socket Error # 10093\r\n");
@@ -156,9 +180,15 @@ TEST_F(Transport, AddressesAndErrorTexts) {
 
 TEST_F(Transport, AntiFreezeStepDecidesWhetherToPump) {
     TNetAntiFreeze af(nullptr);
-    struct Case { bool onlyWhenIdle, active, idle, force; int pumps; };
-    const Case cases[] = {{true, true, false, false, 0}, {true, true, true, false, 1}, {false, true, false, false, 1},
-                          {true, true, false, true, 1}, {true, false, true, true, 0}};
+    struct Case {
+        bool onlyWhenIdle, active, idle, force;
+        int pumps;
+    };
+    const Case cases[] = {{true, true, false, false, 0},
+                          {true, true, true, false, 1},
+                          {false, true, false, false, 1},
+                          {true, true, false, true, 1},
+                          {true, false, true, true, 0}};
     for (const Case& k : cases) {
         af.OnlyWhenIdle = k.onlyWhenIdle;
         af.Active = k.active;
@@ -240,7 +270,8 @@ TEST_F(Transport, SendToAResetPeerClosesAndReportsWhy) {
         for (int i = 0; i < 64; ++i) client.WriteLine(std::string(65536, 'x'));
         ADD_FAILURE() << "every send succeeded";
     } catch (const ENetSocketError& e) {
-        EXPECT_TRUE(e.SocketErrorCode == 10053 || e.SocketErrorCode == 10054 || e.SocketErrorCode == 10058)
+        EXPECT_TRUE(e.SocketErrorCode == 10053 || e.SocketErrorCode == 10054 ||
+                    e.SocketErrorCode == 10058)
             << e.SocketErrorCode;
         EXPECT_NE(e.Message().find("\r\n"), std::string::npos);
     }
@@ -265,7 +296,9 @@ TEST_F(Transport, ManagedBufferSkipsConsumedBytesUntilThreshold) {
 
 TEST_F(Transport, ReadLineLimitsAndSplits) {
     const std::string longLine(16384, 'L');
-    test::TScriptServer server({{test::Send("HTTP/1.0 200 OK\r\nbare\n\r\n" + longLine + "\r\n" + std::string(16383, 'm') + "\r\n"), test::Pause(200)}});
+    test::TScriptServer server({{test::Send("HTTP/1.0 200 OK\r\nbare\n\r\n" + longLine + "\r\n" +
+                                            std::string(16383, 'm') + "\r\n"),
+                                 test::Pause(200)}});
     TNetTCPClient client(nullptr);
     client.SetHost("127.0.0.1");
     client.SetPort(server.Port());

@@ -3,7 +3,6 @@
 // client's redirect, authorization, proxy and read time-out paths.
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -23,7 +22,8 @@ using test::TStep;
 using TLines = std::vector<std::string>;
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    for (size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
         text.replace(at, from.size(), to);
     }
 }
@@ -51,9 +51,9 @@ TRun RunTool(const std::vector<std::string>& args, const TPorts& ports) {
     EXPECT_TRUE(options.has_value());
     TRun run;
     if (!options) return run;
-    const THttpGetOutput out{[&](const std::string& line) { run.lines.push_back(line); },
-                             [&](const std::string& message) { run.lines.push_back("stderr " + message); },
-                             [] {}};
+    const THttpGetOutput out{
+        [&](const std::string& line) { run.lines.push_back(line); },
+        [&](const std::string& message) { run.lines.push_back("stderr " + message); }, [] {}};
     run.status = RunHttpGet(*options, out);
     return run;
 }
@@ -67,7 +67,8 @@ TLines Summaries(const std::vector<std::string>& requests) {
         while (at != std::string::npos && at + 2 < request.size()) {
             const size_t end = request.find("\r\n", at + 2);
             const std::string line = request.substr(at + 2, end - at - 2);
-            for (const char* name : {"Host:", "Authorization:", "Proxy-Authorization:", "Connection:", "Proxy-Connection:"}) {
+            for (const char* name : {"Host:", "Authorization:", "Proxy-Authorization:",
+                                     "Connection:", "Proxy-Connection:"}) {
                 if (line.rfind(name, 0) == 0) summary += " | " + line;
             }
             at = end;
@@ -83,9 +84,11 @@ TLines Concat(std::initializer_list<TLines> parts) {
     return out;
 }
 
-const TLines kConnect = {"status hsDisconnecting Disconnecting.", "status hsDisconnected Disconnected.",
-                         "status hsConnecting Connecting to 127.0.0.1.", "status hsConnected Connected."};
-const TLines kDisconnect = {"status hsDisconnecting Disconnecting.", "status hsDisconnected Disconnected."};
+const TLines kConnect = {
+    "status hsDisconnecting Disconnecting.", "status hsDisconnected Disconnected.",
+    "status hsConnecting Connecting to 127.0.0.1.", "status hsConnected Connected."};
+const TLines kDisconnect = {"status hsDisconnecting Disconnecting.",
+                            "status hsDisconnected Disconnected."};
 
 TLines Read(int n) {
     const std::string s = std::to_string(n);
@@ -94,9 +97,11 @@ TLines Read(int n) {
 
 const std::string kOk = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
 const std::string kOkLine = "ok 2 79dcdd47";
-const std::string k302Relative = "HTTP/1.1 302 Found\r\nLocation: ../up/d.html?x=1\r\nContent-Length: 7\r\n\r\nmoved!!";
+const std::string k302Relative =
+    "HTTP/1.1 302 Found\r\nLocation: ../up/d.html?x=1\r\nContent-Length: 7\r\n\r\nmoved!!";
 const std::string kLoop = "HTTP/1.1 302 Found\r\nLocation: /loop\r\nContent-Length: 0\r\n\r\n";
-const std::string k401 = "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"weather\"\r\nContent-Length: 6\r\n\r\ndenied";
+const std::string k401 = "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic "
+                         "realm=\"weather\"\r\nContent-Length: 6\r\n\r\ndenied";
 const std::string kGet = "GET /secret HTTP/1.1 | Host: 127.0.0.1:{port}";
 const std::string kWeatherAuth = " | Authorization: Basic d2VhdGhlcjpzZWNyZXQ=";
 
@@ -115,41 +120,54 @@ TEST(HttpGet, RedirectAuthorizationProxyAndTimeOutPaths) {
         {"relative Location, followed",
          {"--redirects", "15", "--on-redirect", "allow", "{u}/a/b/c.html"},
          {ReadHead(), Send(k302Relative), ReadHead(), Send(kOk)},
-         Concat({kConnect, {"redirect 1 hmGet true ../up/d.html?x=1"}, Read(7), Read(2), {kOkLine}}),
-         {"GET /a/b/c.html HTTP/1.1 | Host: 127.0.0.1:{port}", "GET /a/up/d.html?x=1 HTTP/1.1 | Host: 127.0.0.1:{port}"},
+         Concat(
+             {kConnect, {"redirect 1 hmGet true ../up/d.html?x=1"}, Read(7), Read(2), {kOkLine}}),
+         {"GET /a/b/c.html HTTP/1.1 | Host: 127.0.0.1:{port}",
+          "GET /a/up/d.html?x=1 HTTP/1.1 | Host: 127.0.0.1:{port}"},
          0},
         {"absolute path, no handler",
          {"--redirects", "15", "{u}/a/b/c.html"},
          {ReadHead(), Send("HTTP/1.1 301 Moved\r\nLocation: /abs?q=2\r\nContent-Length: 0\r\n\r\n"),
           ReadHead(), Send(kOk)},
          Concat({kConnect, Read(2), {kOkLine}}),
-         {"GET /a/b/c.html HTTP/1.1 | Host: 127.0.0.1:{port}", "GET /abs?q=2 HTTP/1.1 | Host: 127.0.0.1:{port}"},
+         {"GET /a/b/c.html HTTP/1.1 | Host: 127.0.0.1:{port}",
+          "GET /abs?q=2 HTTP/1.1 | Host: 127.0.0.1:{port}"},
          0},
         {"the limit: the last request's redirect ends the call without a body",
          {"--redirects", "3", "--on-redirect", "allow", "{u}/loop"},
-         {ReadHead(), Send(kLoop), ReadHead(), Send(kLoop), ReadHead(), Send(kLoop), ReadHead(), Send(kOk)},
-         Concat({kConnect, {"redirect 1 hmGet true /loop", "redirect 2 hmGet true /loop", "redirect 3 hmGet true /loop",
-                            "ok 0 00000000"}}),
-         {"GET /loop HTTP/1.1 | Host: 127.0.0.1:{port}", "GET /loop HTTP/1.1 | Host: 127.0.0.1:{port}",
+         {ReadHead(), Send(kLoop), ReadHead(), Send(kLoop), ReadHead(), Send(kLoop), ReadHead(),
+          Send(kOk)},
+         Concat({kConnect,
+                 {"redirect 1 hmGet true /loop", "redirect 2 hmGet true /loop",
+                  "redirect 3 hmGet true /loop", "ok 0 00000000"}}),
+         {"GET /loop HTTP/1.1 | Host: 127.0.0.1:{port}",
+          "GET /loop HTTP/1.1 | Host: 127.0.0.1:{port}",
           "GET /loop HTTP/1.1 | Host: 127.0.0.1:{port}"},
          0},
         {"OnRedirect refuses",
          {"--redirects", "15", "--on-redirect", "deny", "{u}/a/b/c.html"},
          {ReadHead(), Send(k302Relative)},
-         Concat({kConnect, {"redirect 1 hmGet true ../up/d.html?x=1"}, Read(7),
+         Concat({kConnect,
+                 {"redirect 1 hmGet true ../up/d.html?x=1"},
+                 Read(7),
                  {"error ENetHTTPProtocolException HTTP/1.1 302 Found", "reply 302 7"}}),
          {"GET /a/b/c.html HTTP/1.1 | Host: 127.0.0.1:{port}"},
          1},
         {"OnRedirect accepts what HandleRedirects does not follow",
          {"--on-redirect", "allow", "{u}/a/b/c.html"},
          {ReadHead(), Send(k302Relative)},
-         Concat({kConnect, {"redirect 1 hmGet false ../up/d.html?x=1"}, Read(7), {"ok 0 00000000"}}),
+         Concat(
+             {kConnect, {"redirect 1 hmGet false ../up/d.html?x=1"}, Read(7), {"ok 0 00000000"}}),
          {"GET /a/b/c.html HTTP/1.1 | Host: 127.0.0.1:{port}"},
          0},
         {"401 answered by the handler",
          {"--on-auth", "weather:secret", "--in-process-auth", "{u}/secret"},
          {ReadHead(), Send(k401), ReadHead(), Send(kOk)},
-         Concat({kConnect, {"authorization TNetBasicAuthentication weather"}, Read(6), Read(2), {kOkLine}}),
+         Concat({kConnect,
+                 {"authorization TNetBasicAuthentication weather"},
+                 Read(6),
+                 Read(2),
+                 {kOkLine}}),
          {kGet, kGet + kWeatherAuth},
          0},
         {"401 answered from the request's credentials, the handler not raised",
@@ -160,21 +178,31 @@ TEST(HttpGet, RedirectAuthorizationProxyAndTimeOutPaths) {
          0},
         {"retries end at AuthRetries",
          {"--on-auth", "weather:secret", "--in-process-auth", "--auth-retries", "2", "{u}/secret"},
-         {ReadHead(), Send(k401), ReadHead(), Send(k401), ReadHead(), Send(k401), ReadHead(), Send(kOk)},
-         Concat({kConnect, {"authorization TNetBasicAuthentication weather"}, Read(6), Read(6), Read(6),
+         {ReadHead(), Send(k401), ReadHead(), Send(k401), ReadHead(), Send(k401), ReadHead(),
+          Send(kOk)},
+         Concat({kConnect,
+                 {"authorization TNetBasicAuthentication weather"},
+                 Read(6),
+                 Read(6),
+                 Read(6),
                  {"error ENetHTTPProtocolException HTTP/1.1 401 Unauthorized", "reply 401 6"}}),
          {kGet, kGet + kWeatherAuth, kGet + kWeatherAuth},
          1},
         {"401 granted without hoInProcessAuth: the answer is the result",
          {"--on-auth", "weather:secret", "{u}/secret"},
          {ReadHead(), Send(k401)},
-         Concat({kConnect, {"authorization TNetBasicAuthentication weather"}, Read(6), {denied401Body}}),
+         Concat({kConnect,
+                 {"authorization TNetBasicAuthentication weather"},
+                 Read(6),
+                 {denied401Body}}),
          {kGet},
          0},
         {"a declining handler",
          {"--on-auth", "-", "--in-process-auth", "{u}/secret"},
          {ReadHead(), Send(k401)},
-         Concat({kConnect, {"authorization TNetBasicAuthentication weather"}, Read(6),
+         Concat({kConnect,
+                 {"authorization TNetBasicAuthentication weather"},
+                 Read(6),
                  {"error ENetHTTPProtocolException HTTP/1.1 401 Unauthorized", "reply 401 6"}}),
          {kGet},
          1},
@@ -185,17 +213,22 @@ TEST(HttpGet, RedirectAuthorizationProxyAndTimeOutPaths) {
          {kGet + kWeatherAuth},
          0},
         {"through a proxy: absolute target, the origin's Host, Proxy-Authorization",
-         {"--proxy", "127.0.0.1:{port}", "--proxy-user", "pxuser:pxpass", "--proxy-basic", "http://origin.test:8080/x"},
+         {"--proxy", "127.0.0.1:{port}", "--proxy-user", "pxuser:pxpass", "--proxy-basic",
+          "http://origin.test:8080/x"},
          {ReadHead(), Send(kOk)},
          Concat({kConnect, Read(2), {kOkLine}}),
-         {"GET http://origin.test:8080/x HTTP/1.1 | Host: origin.test:8080 | Proxy-Authorization: Basic cHh1c2VyOnB4cGFzcw=="},
+         {"GET http://origin.test:8080/x HTTP/1.1 | Host: origin.test:8080 | Proxy-Authorization: "
+          "Basic cHh1c2VyOnB4cGFzcw=="},
          0},
         {"a 407 without a proxy authorization handler",
          {"--proxy", "127.0.0.1:{port}", "--proxy-user", "pxuser:pxpass", "http://origin.test/x"},
-         {ReadHead(), Send("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"px\"\r\n"
+         {ReadHead(), Send("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: "
+                           "Basic realm=\"px\"\r\n"
                            "Content-Length: 3\r\n\r\nno!")},
-         Concat({kConnect, Read(3), {"error ENetHTTPProtocolException HTTP/1.1 407 Proxy Authentication Required",
-                                     "reply 407 3"}}),
+         Concat({kConnect,
+                 Read(3),
+                 {"error ENetHTTPProtocolException HTTP/1.1 407 Proxy Authentication Required",
+                  "reply 407 3"}}),
          {"GET http://origin.test:80/x HTTP/1.1 | Host: origin.test"},
          1},
         {"read time-out in the middle of the head",
@@ -207,21 +240,28 @@ TEST(HttpGet, RedirectAuthorizationProxyAndTimeOutPaths) {
         {"read time-out in the middle of the body",
          {"--read-timeout", "300", "{u}/secret"},
          {ReadHead(), Send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123"), Pause(1500)},
-         Concat({kConnect, {"workbegin read 10", "work read 4", "workend read"}, kDisconnect,
+         Concat({kConnect,
+                 {"workbegin read 10", "work read 4", "workend read"},
+                 kDisconnect,
                  {"error ENetReadTimeout Read Timeout"}}),
          {kGet},
          1},
         {"an error body is awaited for 2000 ms whatever ReadTimeout is",
          {"--read-timeout", "300", "{u}/secret"},
-         {ReadHead(), Send("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot"), Pause(1000), Send(" found")},
-         Concat({kConnect, {"workbegin read 9", "work read 3", "work read 9", "workend read",
-                            "error ENetHTTPProtocolException HTTP/1.1 404 Not Found", "reply 404 9"}}),
+         {ReadHead(), Send("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot"), Pause(1000),
+          Send(" found")},
+         Concat({kConnect,
+                 {"workbegin read 9", "work read 3", "work read 9", "workend read",
+                  "error ENetHTTPProtocolException HTTP/1.1 404 Not Found", "reply 404 9"}}),
          {kGet},
          1},
         {"an error body that stops coming ends after 2000 ms, also without ReadTimeout",
          {"{u}/secret"},
-         {ReadHead(), Send("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot"), Pause(2600), Close()},
-         Concat({kConnect, {"workbegin read 9", "work read 3", "workend read"}, kDisconnect,
+         {ReadHead(), Send("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot"), Pause(2600),
+          Close()},
+         Concat({kConnect,
+                 {"workbegin read 9", "work read 3", "workend read"},
+                 kDisconnect,
                  {"error ENetReadTimeout Read Timeout"}}),
          {kGet},
          1},
@@ -244,26 +284,31 @@ TEST(HttpGet, RedirectAuthorizationProxyAndTimeOutPaths) {
     }
 }
 
-
 // A redirect to another host and port: the client connects there, and the credentials given
 // for the first server are not sent to the second.
 TEST(HttpGet, RedirectToAnotherHostAndPort) {
     TScriptServer there({{ReadHead(), Send(kOk)}});
     TScriptServer here({{ReadHead(), Send("HTTP/1.1 302 Found\r\nLocation: http://localhost:" +
-                                          std::to_string(there.Port()) + "/there?y=1\r\nContent-Length: 0\r\n\r\n")}});
+                                          std::to_string(there.Port()) +
+                                          "/there?y=1\r\nContent-Length: 0\r\n\r\n")}});
     const TPorts ports{here.Port(), there.Port()};
-    const TRun run = RunTool({"--redirects", "15", "--on-redirect", "allow", "--user", "weather:secret", "--basic",
-                          "http://127.0.0.1:{port}/secret"},
-                         ports);
-    TLines expected = Concat({{ports.Fill("get http://127.0.0.1:{port}/secret")}, kConnect,
-                              {ports.Fill("redirect 1 hmGet true http://localhost:{port2}/there?y=1")},
-                              kDisconnect, kDisconnect,
-                              {"status hsResolving Resolving hostname localhost.",
-                               "status hsConnecting Connecting to 127.0.0.1.", "status hsConnected Connected."},
-                              Read(2), {kOkLine}});
+    const TRun run = RunTool({"--redirects", "15", "--on-redirect", "allow", "--user",
+                              "weather:secret", "--basic", "http://127.0.0.1:{port}/secret"},
+                             ports);
+    TLines expected =
+        Concat({{ports.Fill("get http://127.0.0.1:{port}/secret")},
+                kConnect,
+                {ports.Fill("redirect 1 hmGet true http://localhost:{port2}/there?y=1")},
+                kDisconnect,
+                kDisconnect,
+                {"status hsResolving Resolving hostname localhost.",
+                 "status hsConnecting Connecting to 127.0.0.1.", "status hsConnected Connected."},
+                Read(2),
+                {kOkLine}});
     EXPECT_EQ(run.lines, expected);
     EXPECT_EQ(Summaries(here.Requests()), TLines{ports.Fill(kGet + kWeatherAuth)});
-    EXPECT_EQ(Summaries(there.Requests()), TLines{ports.Fill("GET /there?y=1 HTTP/1.1 | Host: localhost:{port2}")});
+    EXPECT_EQ(Summaries(there.Requests()),
+              TLines{ports.Fill("GET /there?y=1 HTTP/1.1 | Host: localhost:{port2}")});
 }
 
 TEST(HttpGet, CommandLine) {
@@ -292,8 +337,9 @@ TEST(HttpGet, CommandLine) {
     }
     // Options anywhere; a value is the next argument whatever it looks like; the user name
     // ends at the first ":" and the host at the last.
-    const auto o = ParseHttpGetArgs({"u1", "--user", "a:-b:c", "--on-auth", "-", "u2", "--proxy-user", "--basic",
-                                     "--proxy", "h:1:3128", "--read-timeout", "2147483647", "--on-auth", "x"});
+    const auto o = ParseHttpGetArgs({"u1", "--user", "a:-b:c", "--on-auth", "-", "u2",
+                                     "--proxy-user", "--basic", "--proxy", "h:1:3128",
+                                     "--read-timeout", "2147483647", "--on-auth", "x"});
     ASSERT_TRUE(o.has_value());
     EXPECT_EQ(o->urls, (std::vector<std::string>{"u1", "u2"}));
     EXPECT_EQ(o->user->user, "a");

@@ -15,15 +15,18 @@ std::string Escape(const std::string& text) {
     std::string out;
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c == '\\') out += "\\\\";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
         else if (c < 32) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(c));
             out += hex;
-        }
-        else out += ch;
+        } else
+            out += ch;
     }
     return out;
 }
@@ -32,14 +35,22 @@ const char* ModeName(TWorkMode mode) { return mode == wmRead ? "read" : "write";
 
 const char* MethodName(TNetHTTPMethod method) {
     switch (method) {
-        case hmHead: return "hmHead";
-        case hmGet: return "hmGet";
-        case hmPost: return "hmPost";
-        case hmOptions: return "hmOptions";
-        case hmTrace: return "hmTrace";
-        case hmPut: return "hmPut";
-        case hmDelete: return "hmDelete";
-        case hmConnect: return "hmConnect";
+        case hmHead:
+            return "hmHead";
+        case hmGet:
+            return "hmGet";
+        case hmPost:
+            return "hmPost";
+        case hmOptions:
+            return "hmOptions";
+        case hmTrace:
+            return "hmTrace";
+        case hmPut:
+            return "hmPut";
+        case hmDelete:
+            return "hmDelete";
+        case hmConnect:
+            return "hmConnect";
     }
     return "";
 }
@@ -84,8 +95,8 @@ void SetUp(TNetHTTP& http, const THttpGetOptions& o, const THttpGetOutput& out) 
     if (o.onAuth != THttpGetOptions::TAuthAnswer::None) {
         const bool grant = o.onAuth == THttpGetOptions::TAuthAnswer::Grant;
         const THttpGetCredentials credentials = o.authCredentials;
-        http.OnAuthorization = [quiet, grant, credentials, &out](
-                                   TObject*, TNetAuthentication* auth, bool& handled) {
+        http.OnAuthorization = [quiet, grant, credentials, &out](TObject*, TNetAuthentication* auth,
+                                                                 bool& handled) {
             if (!quiet) {
                 const auto* basic = dynamic_cast<const TNetBasicAuthentication*>(auth);
                 out.line(std::string("authorization ") + auth->ClassName() + " " +

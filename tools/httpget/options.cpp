@@ -8,7 +8,8 @@ const char* const kHttpGetUsage =
     "usage: httpget [--quiet] [--body-dir DIR]\n"
     "               [--redirects N] [--on-redirect allow|deny]\n"
     "               [--user USER:PASSWORD] [--basic]\n"
-    "               [--on-auth USER:PASSWORD | --on-auth -] [--in-process-auth] [--auth-retries N]\n"
+    "               [--on-auth USER:PASSWORD | --on-auth -] [--in-process-auth] [--auth-retries "
+    "N]\n"
     "               [--proxy HOST:PORT] [--proxy-user USER:PASSWORD] [--proxy-basic]\n"
     "               [--read-timeout MS]\n"
     "               URL [URL ...]\n";
