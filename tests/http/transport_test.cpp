@@ -260,11 +260,13 @@ TEST_F(Transport, ReadOnASocketClosedBehindItsHandleFails) {
 // A send into a connection the peer has reset closes the socket and names the reason
 // (never a bare "Socket Error # 0").
 TEST_F(Transport, SendToAResetPeerClosesAndReportsWhy) {
-    test::TScriptServer server({{test::Reset()}});
+    test::TScriptServer server({{test::ReadHead(), test::Reset()}});
     TNetTCPClient client(nullptr);
     client.SetHost("127.0.0.1");
     client.SetPort(server.Port());
     client.Connect(0);
+    client.WriteLine("GET / HTTP/1.1");
+    client.WriteLine("");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     try {
         for (int i = 0; i < 64; ++i) client.WriteLine(std::string(65536, 'x'));
