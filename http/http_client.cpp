@@ -149,6 +149,7 @@ void TNetCustomHTTP::PerformRequest(TNetHTTPMethod method, const std::string& ur
     // Between sending a request and reading its answer to the end, the connection is in
     // the middle of a message; a failure there leaves it unusable.
     bool midExchange = false;
+    bool followed = false;
     try {
         for (;;) {
             ++RedirectsSoFar;
@@ -165,9 +166,12 @@ void TNetCustomHTTP::PerformRequest(TNetHTTPMethod method, const std::string& ur
             if (step == nsUndefined) throw ENetException(messages::kUndefinedSituation);
             if (step == nsRetryWithAuth) {
                 --RedirectsSoFar;
-                m_request->RequestURL = url;
+                // The URL that asked for credentials: after a redirect, asking the one first
+                // given would send them where they were not asked for.
+                m_request->RequestURL = followed ? m_currentLocation.Compose() : url;
                 continue;
             }
+            followed = true;
             if (step == nsReadAndFollow) ReadBody();
             if (body != nullptr) {
                 body->SetPosition(start);
