@@ -27,6 +27,10 @@ void TNetIOHandlerSocket::Open() {
 }
 
 void TNetIOHandlerSocket::Close() {
+    if (m_connectThread != nullptr) {
+        m_connectThread->Abort();
+        m_connectThread->WaitFor();
+    }
     if (m_socketHandle) m_socketHandle->DropSocket();
 }
 
@@ -49,8 +53,7 @@ int TNetIOHandlerSocket::Send(const void* buffer, int length) {
 
 void TNetIOHandlerSocket::ConnectTo(const std::string& host, int32_t port,
                                     const std::string& boundIP, int32_t boundPort,
-                                    int32_t boundPortMin, int32_t boundPortMax,
-                                    int32_t timeout) {
+                                    int32_t boundPortMin, int32_t boundPortMax, int32_t timeout) {
     if (!m_socketHandle) Open();
     TNetSocketHandle& h = *m_socketHandle;
     h.OpenSocket(1, 0);
@@ -77,6 +80,11 @@ void TNetIOHandlerSocket::ConnectTo(const std::string& host, int32_t port,
 
 void TNetIOHandlerSocket::ConnectWait(int32_t timeout) {
     auto thread = std::make_unique<TNetConnectThread>(m_socketHandle.get());
+    m_connectThread = thread.get();
+    struct TRunning {
+        TNetConnectThread*& slot;
+        ~TRunning() { slot = nullptr; }
+    } running{m_connectThread};
     thread->Start();
     int32_t step = kConnectStep;
     if (TNetAntiFreezeBase::AntiFreezeApplies()) {
@@ -88,6 +96,8 @@ void TNetIOHandlerSocket::ConnectWait(int32_t timeout) {
         SleepMs(step);
         remaining = timeout == kNoTimeout ? step + 1 : remaining - step;
         TNetAntiFreezeBase::AntiFreezeStep(true, false);
+        // A handler served meanwhile closed the connection (the window is closing).
+        if (!HasOpenSocket()) throw ENetClosedSocket(messages::kClosedSocket);
         if (thread->Finished()) {
             remaining = 0;
             break;

@@ -33,10 +33,17 @@ uint32_t SwapBytes(uint32_t v) {
 
 }  // namespace
 
+TNetTCPConnection::TIOHandlerInUse::TIOHandlerInUse(TNetTCPConnection& connection)
+    : m_connection(connection) {
+    ++m_connection.m_ioHandlerUses;
+}
+
+TNetTCPConnection::TIOHandlerInUse::~TIOHandlerInUse() {
+    if (--m_connection.m_ioHandlerUses == 0) m_connection.m_retiredIOHandler.reset();
+}
+
 TNetTCPConnection::TNetTCPConnection(TComponent* owner) : TNetComponent(owner) {
-    m_inputBuffer.RemovedNotify = [this](TNetSimpleBuffer*, int32_t n) {
-        WorkProgress(wmRead, n);
-    };
+    m_inputBuffer.RemovedNotify = [this](TNetSimpleBuffer*, int32_t n) { WorkProgress(wmRead, n); };
 }
 
 TNetTCPConnection::~TNetTCPConnection() {
@@ -105,6 +112,7 @@ int TNetTCPConnection::FillInputBuffer(bool raiseIfClosed, int timeout, bool rai
         if (raiseIfClosed) throw ENetNotConnected(messages::kNotConnected);
         return 0;
     }
+    const TIOHandlerInUse inUse(*this);
     int r = 0;
     do {
         if (!m_ioHandler->WaitReadable(timeout)) {
@@ -124,7 +132,8 @@ int TNetTCPConnection::FillInputBuffer(bool raiseIfClosed, int timeout, bool rai
             GStack->CheckSocketResult(r, {kErrShutdown, kErrConnectionAborted});
             r = 0;
             CloseTransport();
-            if (m_inputBuffer.UnreadSize() == 0) GStack->RaiseSocketFailure(GStack->LastSocketError);
+            if (m_inputBuffer.UnreadSize() == 0)
+                GStack->RaiseSocketFailure(GStack->LastSocketError);
         }
         if (r > 0) {
             uint8_t* data = m_recvBlock.Memory();
@@ -185,8 +194,8 @@ std::string TNetTCPConnection::ReadLine(const std::string& terminatorIn, int tim
             }
             continue;
         }
-        std::string line = m_inputBuffer.ExtractText(
-            static_cast<int32_t>(found - 1 + int64_t(terminator.size())));
+        std::string line =
+            m_inputBuffer.ExtractText(static_cast<int32_t>(found - 1 + int64_t(terminator.size())));
         line.resize(line.size() - terminator.size());
         if (terminator == "\n" && !line.empty() && line.back() == '\r') line.pop_back();
         return line;
@@ -254,6 +263,7 @@ void TNetTCPConnection::WriteBytes(const void* buffer, int32_t n, bool now) {
     }
     const std::vector<uint8_t> copy(static_cast<const uint8_t*>(buffer),
                                     static_cast<const uint8_t*>(buffer) + n);
+    const TIOHandlerInUse inUse(*this);
     for (int32_t pos = 0; pos < n;) {
         if (m_ioHandler == nullptr) throw ENetNotConnected(messages::kNotConnected);
         const int s = m_ioHandler->Send(copy.data() + pos, n - pos);
@@ -261,8 +271,8 @@ void TNetTCPConnection::WriteBytes(const void* buffer, int32_t n, bool now) {
         PeerClosed = s == 0;
         CheckPeerClosed(true, false);
         if (s == -1) {
-            GStack->CheckSocketResult(
-                s, {kErrShutdown, kErrConnectionAborted, kErrConnectionReset});
+            GStack->CheckSocketResult(s,
+                                      {kErrShutdown, kErrConnectionAborted, kErrConnectionReset});
             CloseTransport();
             GStack->RaiseSocketFailure(GStack->LastSocketError);
         }
@@ -319,8 +329,8 @@ void TNetTCPConnection::WriteFromStream(TStream& source, bool fromStart, int32_t
     TNetWorkScope run(*this, wmWrite, static_cast<int32_t>(total));
     std::vector<uint8_t> block(static_cast<size_t>(std::max(SendBufferSize, 1)));
     for (;;) {
-        const auto n = static_cast<int32_t>(
-            std::min<int64_t>(end - source.Position(), SendBufferSize));
+        const auto n =
+            static_cast<int32_t>(std::min<int64_t>(end - source.Position(), SendBufferSize));
         if (n <= 0) break;
         const auto got = static_cast<int32_t>(source.Read(block.data(), n));
         if (got == 0) throw ENetNoDataToRead(messages::kNoDataToRead);
@@ -338,7 +348,11 @@ void TNetTCPConnection::Disconnect() {
     ReportStatus(hsDisconnecting);
     CloseTransport();
     if (OwnsIOHandler()) {
-        m_ownedIOHandler.reset();
+        if (m_ioHandlerUses > 0) {
+            m_retiredIOHandler = std::move(m_ownedIOHandler);
+        } else {
+            m_ownedIOHandler.reset();
+        }
         m_ioHandler = nullptr;
     }
     NotifyDisconnected();
@@ -364,6 +378,7 @@ void TNetTCPClient::Connect(int32_t timeout) {
     } else if (IOHandler()->HasOpenSocket()) {
         throw ENetAlreadyConnected(messages::kAlreadyConnected);
     }
+    const TIOHandlerInUse inUse(*this);
     try {
         IOHandler()->Open();
         ResetConnectionState();

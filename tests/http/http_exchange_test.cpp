@@ -1,9 +1,8 @@
 // The exchange against a scripted loopback peer: request bytes, bodies and their work
 // events, kept and dropped connections, statuses, and a peer that vanishes at every byte.
 
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,9 +23,10 @@ using test::Send;
 using test::TScriptServer;
 
 std::string Head(int port, const std::string& path = "/x.png") {
-    return "GET " + path + " HTTP/1.1\r\nContent-Type: text/html\r\nHost: 127.0.0.1:" +
-           std::to_string(port) +
-           "\r\nAccept: text/html, */*\r\nUser-Agent: Mozilla/3.0 (compatible; Net Library)\r\n\r\n";
+    return "GET " + path +
+           " HTTP/1.1\r\nContent-Type: text/html\r\nHost: 127.0.0.1:" + std::to_string(port) +
+           "\r\nAccept: text/html, */*\r\nUser-Agent: Mozilla/3.0 (compatible; Net "
+           "Library)\r\n\r\n";
 }
 
 // A client set up as the main window stores it, with every event written to a trace.
@@ -41,10 +41,12 @@ struct TClient {
             trace.push_back(std::string(NetStatusName(s)) + " " + text);
         };
         http.OnWorkBegin = [this](TObject*, TWorkMode m, int32_t max) {
-            trace.push_back(std::string(m == wmRead ? "begin r " : "begin w ") + std::to_string(max));
+            trace.push_back(std::string(m == wmRead ? "begin r " : "begin w ") +
+                            std::to_string(max));
         };
         http.OnWork = [this](TObject*, TWorkMode m, int32_t count) {
-            trace.push_back(std::string(m == wmRead ? "work r " : "work w ") + std::to_string(count));
+            trace.push_back(std::string(m == wmRead ? "work r " : "work w ") +
+                            std::to_string(count));
         };
         http.OnWorkEnd = [this](TObject*, TWorkMode m) {
             trace.push_back(m == wmRead ? "end r" : "end w");
@@ -73,8 +75,10 @@ struct TClient {
 
 TEST(HttpExchange, FirstRequestHeadAndCountedBodyOnAKeptConnection) {
     const std::string body(5000, 'b');
-    TScriptServer server({{ReadHead(), Send("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nSet-Cookie: a=1; path=/\r\n\r\n" + body),
-                           ReadHead(), Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")}});
+    TScriptServer server(
+        {{ReadHead(),
+          Send("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nSet-Cookie: a=1; path=/\r\n\r\n" + body),
+          ReadHead(), Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")}});
     TClient c;
     EXPECT_EQ(c.Get(server.Url("/x.png")), body);
     EXPECT_EQ(c.Work().front(), "begin r 5000");
@@ -111,16 +115,32 @@ TEST(HttpExchange, BodyFramings) {
          {"hsStatusText Chunk Started", "begin r 1024", "work r 1024", "end r", "begin r 16",
           "work r 16", "end r"},
          true},
-        {"until close", "HTTP/1.0 200 OK\r\n\r\nhello", "hello", {"begin r 0", "work r 5", "end r"}, false},
-        {"length wins over chunked", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nTransfer-Encoding: chunked\r\n\r\n0123456789",
-         "0123456789", {"begin r 10", "work r 10", "end r"}, true},
+        {"until close",
+         "HTTP/1.0 200 OK\r\n\r\nhello",
+         "hello",
+         {"begin r 0", "work r 5", "end r"},
+         false},
+        {"length wins over chunked",
+         "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nTransfer-Encoding: chunked\r\n\r\n0123456789",
+         "0123456789",
+         {"begin r 10", "work r 10", "end r"},
+         true},
         {"204", "HTTP/1.1 204 No Content\r\n\r\n", "", {}, true},
-        {"100 then 200", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nz", "z",
-         {"begin r 1", "work r 1", "end r"}, true},
-        {"counted body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\nabc", "abc",
-         {"begin r 5000", "work r 3", "end r"}, false},
-        {"connection close", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nConnection: close\r\n\r\nz", "z",
-         {"begin r 1", "work r 1", "end r"}, false},
+        {"100 then 200",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nz",
+         "z",
+         {"begin r 1", "work r 1", "end r"},
+         true},
+        {"counted body cut short",
+         "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\nabc",
+         "abc",
+         {"begin r 5000", "work r 3", "end r"},
+         false},
+        {"connection close",
+         "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nConnection: close\r\n\r\nz",
+         "z",
+         {"begin r 1", "work r 1", "end r"},
+         false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -168,7 +188,8 @@ TEST(HttpExchange, UnsuccessfulStatuses) {
 
 TEST(HttpExchange, BasicChallengeAttachesAuthorizationToLaterRequests) {
     TScriptServer server({{ReadHead(),
-                           Send("HTTP/1.1 401 No\r\nWWW-Authenticate: Basic realm=\"r\"\r\nContent-Length: 0\r\n\r\n"),
+                           Send("HTTP/1.1 401 No\r\nWWW-Authenticate: Basic "
+                                "realm=\"r\"\r\nContent-Length: 0\r\n\r\n"),
                            ReadHead(), Send("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n")}});
     TClient c;
     EXPECT_THROW(c.Get(server.Url("/x.png")), ENetHTTPProtocolException);
@@ -192,7 +213,8 @@ TEST(HttpExchange, Failures) {
         }
     }
     {
-        TScriptServer server({{ReadHead(), Send("HTTP/1.1 200 " + std::string(16384, 'a') + "\r\n\r\n")}});
+        TScriptServer server(
+            {{ReadHead(), Send("HTTP/1.1 200 " + std::string(16384, 'a') + "\r\n\r\n")}});
         EXPECT_THROW(c.Get(server.Url("/x.png")), ENetReadLnMaxLineLengthExceeded);
         EXPECT_FALSE(c.http.IsConnected());
     }
@@ -223,8 +245,13 @@ TEST(HttpExchange, KeptConnectionClosedOrResetByTheServerIsReplaced) {
         TClient c;
         EXPECT_EQ(c.Get(server.Url("/x.png")), "a");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        c.trace.clear();
         EXPECT_EQ(c.Get(server.Url("/x.png")), "b");
         EXPECT_EQ(server.Connections(), 2);
+        // The poll reports the dropped connection, a reset as a close, before connecting anew.
+        ASSERT_GE(c.trace.size(), 2u);
+        EXPECT_EQ(c.trace[0], "hsDisconnected Disconnected.");
+        EXPECT_EQ(c.trace[1], "hsConnecting Connecting to 127.0.0.1.");
     }
 }
 
@@ -234,14 +261,17 @@ TEST(HttpExchange, KeptConnectionClosedOrResetByTheServerIsReplaced) {
 TEST(HttpExchange, PeerVanishesAtEveryByte) {
     const std::string replies[] = {
         "HTTP/1.1 200 OK\r\nContent-Length: 12\r\nSet-Cookie: s=1\r\n\r\nhello world!",
-        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n7;x\r\n world!\r\n0\r\n\r\n",
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n7;x\r\n "
+        "world!\r\n0\r\n\r\n",
         "HTTP/1.1 404 Nope\r\nContent-Length: 4\r\n\r\nnope",
     };
     for (const std::string& reply : replies) {
         for (const bool reset : {false, true}) {
             for (size_t cut = 0; cut <= reply.size(); ++cut) {
-                SCOPED_TRACE(reply.substr(0, 20) + " cut at " + std::to_string(cut) + (reset ? " reset" : ""));
-                TScriptServer server({{ReadHead(), Send(reply.substr(0, cut)), Pause(5), reset ? Reset() : Close()}});
+                SCOPED_TRACE(reply.substr(0, 20) + " cut at " + std::to_string(cut) +
+                             (reset ? " reset" : ""));
+                TScriptServer server({{ReadHead(), Send(reply.substr(0, cut)), Pause(5),
+                                       reset ? Reset() : Close()}});
                 TClient c;
                 try {
                     c.Get(server.Url("/x.png"));
