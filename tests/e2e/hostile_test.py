@@ -84,10 +84,11 @@ class Process:
 
     def __init__(self, program):
         def find():
-            for pid in descendants(program.process.pid):
+            for pid in [program.process.pid] + descendants(program.process.pid):
                 try:
-                    if status(pid).get("Name") == "pogoda.exe":
-                        return pid
+                    with open(f"/proc/{pid}/cmdline", "rb") as f:
+                        if b"pogoda.exe" in f.read().split(b"\0")[0]:
+                            return pid
                 except OSError:
                     pass
             return None
