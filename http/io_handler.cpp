@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "http/anti_freeze.h"
+#include "http/resolve_wait.h"
 #include "http/socket_exceptions.h"
 
 namespace pogoda {
@@ -12,6 +13,16 @@ namespace {
 
 void SleepMs(int32_t ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// The step of the waits that serve the window's queue: IdleTimeOut, at most 125 ms.
+int32_t ServingStep() {
+    int32_t step = TNetIOHandlerSocket::kConnectStep;
+    if (TNetAntiFreezeBase::AntiFreezeApplies()) {
+        step = std::min(TNetAntiFreezeBase::Registered()->IdleTimeOut, step);
+        step = std::max<int32_t>(step, 1);
+    }
+    return step;
 }
 
 }  // namespace
@@ -63,7 +74,11 @@ void TNetIOHandlerSocket::ConnectTo(const std::string& host, int32_t port,
     h.ClientPortMax = boundPortMax;
     h.BindLocal();
     if (!TNetStack::IsIPv4Literal(host)) ReportStatus(hsResolving, host);
-    h.SetPeerAddress(GStack->ResolveHostAddress(host), port);
+    const bool served = TNetAntiFreezeBase::AntiFreezeApplies() && !TNetStack::IsIPv4Literal(host);
+    h.SetPeerAddress(
+        served ? ResolveWhileServing(host, ServingStep(), [this] { return !HasOpenSocket(); })
+               : GStack->ResolveHostAddress(host),
+        port);
     if (!UseNagle) {
         const int32_t one = 1;
         h.SetOption(6, 1, &one, sizeof one);
@@ -86,11 +101,7 @@ void TNetIOHandlerSocket::ConnectWait(int32_t timeout) {
         ~TRunning() { slot = nullptr; }
     } running{m_connectThread};
     thread->Start();
-    int32_t step = kConnectStep;
-    if (TNetAntiFreezeBase::AntiFreezeApplies()) {
-        step = std::min(TNetAntiFreezeBase::Registered()->IdleTimeOut, kConnectStep);
-        step = std::max<int32_t>(step, 1);
-    }
+    const int32_t step = ServingStep();
     int32_t remaining = timeout == kNoTimeout ? step + 1 : timeout;
     while (step < remaining) {
         SleepMs(step);

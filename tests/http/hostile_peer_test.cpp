@@ -3,10 +3,14 @@
 // phase from a handler the anti-freeze serves, and credentials and cookies stay with the
 // hosts they belong to.
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/core/bounded_stream.h"
@@ -15,6 +19,7 @@
 #include "http/http_client.h"
 #include "http/http_exceptions.h"
 #include "http/socket_exceptions.h"
+#include "http/stack.h"
 #include "tests/http/script_server.h"
 
 namespace pogoda {
@@ -220,6 +225,96 @@ TEST_F(Abandoning, EndsTheRequestInEveryPhase) {
     TMemoryStream body;
     http.Get(server.Url("/"), &body);
     EXPECT_EQ(body.Size(), 2);
+}
+
+// The platform stack, with host name look-ups that take as long as the test holds them;
+// every name is then the loopback.
+std::atomic<bool> g_lookupsHeld{false};
+
+class TSlowLookupStack : public TNetStack {
+public:
+    TSlowLookupStack() : m_inner(NewPlatformStack()) {}
+    TNetSocket SockCreate(int f, int t, int p) override { return m_inner->SockCreate(f, t, p); }
+    int SockBind(TNetSocket s, int f, const std::string& ip, int port) override {
+        return m_inner->SockBind(s, f, ip, port);
+    }
+    int SockConnect(TNetSocket s, int f, const std::string& ip, int port) override {
+        return m_inner->SockConnect(s, f, ip, port);
+    }
+    int SockConnectAbortable(TNetSocket s, int f, const std::string& ip, int port,
+                             const TNetConnectAbort& a) override {
+        return m_inner->SockConnectAbortable(s, f, ip, port, a);
+    }
+    int SockClose(TNetSocket s) override { return m_inner->SockClose(s); }
+    int SockShutdown(TNetSocket s, int how) override { return m_inner->SockShutdown(s, how); }
+    int SockRecv(TNetSocket s, void* b, int n, int f) override {
+        return m_inner->SockRecv(s, b, n, f);
+    }
+    int SockSend(TNetSocket s, const void* b, int n, int f) override {
+        return m_inner->SockSend(s, b, n, f);
+    }
+    int SockSetOption(TNetSocket s, int l, int n, const void* v, int len) override {
+        return m_inner->SockSetOption(s, l, n, v, len);
+    }
+    int SockLocalName(TNetSocket s, std::string& ip, int& port) override {
+        return m_inner->SockLocalName(s, ip, port);
+    }
+    int SockPeerName(TNetSocket s, std::string& ip, int& port) override {
+        return m_inner->SockPeerName(s, ip, port);
+    }
+    std::string HostByName(const std::string&) override {
+        while (g_lookupsHeld) std::this_thread::sleep_for(milliseconds(10));
+        return "127.0.0.1";
+    }
+    int LastErrorCode() override { return m_inner->LastErrorCode(); }
+
+protected:
+    int DoSelect(std::vector<TNetSocket>* r, std::vector<TNetSocket>* w, std::vector<TNetSocket>* e,
+                 int ms) override {
+        return m_inner->SockSelect(r, w, e, ms);
+    }
+
+private:
+    std::unique_ptr<TNetStack> m_inner;
+};
+
+TNetStack* NewSlowLookupStack() { return new TSlowLookupStack(); }
+
+// A look-up that does not answer is left behind when the request is abandoned; the client
+// works on once look-ups answer again.
+TEST(Resolving, AbandonEndsALookUpThatDoesNotAnswer) {
+    const TNetStackFactory previousStack = SetStackClass(&NewSlowLookupStack);
+    g_lookupsHeld = true;
+    {
+        TActionPump pump;
+        TMessagePump* previousPump = SetMessagePump(&pump);
+        TScriptServer server(
+            {{ReadHead(), Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")}});
+        const std::string url = "http://informer.test:" + std::to_string(server.Port()) + "/";
+        TNetHTTP http(nullptr);
+        ASSERT_NE(dynamic_cast<TSlowLookupStack*>(GStack), nullptr) << "another stack is alive";
+        std::vector<std::string> statuses;
+        http.OnStatus = [&](TObject*, TNetStatus s, const std::string&) {
+            statuses.push_back(NetStatusName(s));
+        };
+        TNetAntiFreeze antiFreeze(nullptr);
+        pump.at = 3;
+        pump.action = [&http] { http.Abandon(); };
+        TDiscardStream body;
+        const auto start = steady_clock::now();
+        EXPECT_EQ(Outcome(http, url, body), "ENetRequestAbandoned");
+        EXPECT_LT(steady_clock::now() - start, milliseconds(10000));
+        EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "hsResolving"), 1);
+        EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "hsConnecting"), 0);
+
+        g_lookupsHeld = false;
+        pump.action = nullptr;
+        TMemoryStream answer;
+        http.Get(url, &answer);
+        EXPECT_EQ(answer.Size(), 2);
+        SetMessagePump(previousPump);
+    }
+    SetStackClass(previousStack);
 }
 
 // A Disconnect from a served handler does not free the transport under the wait.
