@@ -15,7 +15,9 @@ open handles of the process stay flat.
 
 import argparse
 import os
+import select
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -34,6 +36,7 @@ GROWTH_BOUND = 64 * MIB
 LARGE_BITMAP = 9000 * 9000 * 4
 # name: (informer mode, seconds to let it run, whether the request reaches the informer)
 CASES = {
+    "resolving": (None, 3, False),
     "full-queue": (None, 3, False),
     "hang": ("hang", 2, True),
     "headers": ("headers", 3, True),
@@ -50,6 +53,34 @@ CASES = {
     "bomb": ("bomb", 6, True),
     "large": ("large", 10, True),
 }
+
+
+class SilentNameServer:
+    """For the length of a case, the informer host is not in /etc/hosts and the name server is
+    a socket on the loopback that never answers, so the program's look-up hangs. The test runs
+    in its own mount namespace (scripts/informer-namespace), so only it sees the change."""
+
+    def __init__(self, folder):
+        host = os.environ.get("POGODA_INFORMER_HOST", "informer.example.org")
+        self.hosts = os.path.join(folder, "hosts")
+        self.resolv = os.path.join(folder, "resolv.conf")
+        with open("/etc/hosts") as f, open(self.hosts, "w") as out:
+            out.writelines(line for line in f if host not in line.split())
+        with open(self.resolv, "w") as out:
+            out.write("nameserver 127.0.0.1\noptions timeout:30 attempts:1\n")
+        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.socket.bind(("127.0.0.1", 53))
+        for mine, system in ((self.hosts, "/etc/hosts"), (self.resolv, "/etc/resolv.conf")):
+            subprocess.run(["mount", "--bind", mine, system], check=True)
+
+    def asked(self):
+        """Whether a query has arrived (and waits, never to be answered)."""
+        return bool(select.select([self.socket], [], [], 0)[0])
+
+    def close(self):
+        for system in ("/etc/resolv.conf", "/etc/hosts"):
+            subprocess.run(["umount", system], check=False)
+        self.socket.close()
 
 
 def descendants(pid):
@@ -124,7 +155,10 @@ def idle_close(f):
 def hostile_case(f, args, name, idle):
     mode, settle, reaches = CASES[name]
     queue = None
-    if mode is None:
+    names = None
+    if name == "resolving":
+        names = SilentNameServer(tempfile.mkdtemp(prefix="names.", dir=f.work + "/.."))
+    elif mode is None:
         f.informer.stop()
         queue = subprocess.Popen([args.demo_informer, "--full-queue", "--port", "80"],
                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
@@ -140,6 +174,8 @@ def hostile_case(f, args, name, idle):
         if reaches:
             wait_for("the informer to get the request", lambda: len(f.informer.requests()) > count, 20)
         time.sleep(settle)
+        if names:
+            check(names.asked(), f"{name}: the look-up waits for the name server")
         check(not error_box(), f"{name}: no error box")
         check(f.program.process.poll() is None, f"{name}: the process keeps running")
         check(answers(f), f"{name}: the tray menu hides and shows the window")
@@ -155,6 +191,8 @@ def hostile_case(f, args, name, idle):
     finally:
         if f.program:
             f.program.kill()
+        if names:
+            names.close()
         if queue:
             queue.kill()
             queue.wait()
