@@ -10,7 +10,7 @@ and answers (the tray menu hides and shows the window), its memory grew by no mo
 bound (a decoded picture's own bitmap aside), Alt+F4 ends it at most 2 s later than a close
 with no fetch, and no gis.png is left. Then a soak: one program, many presses with good, HTML,
 cut and refused answers in turn; every answered press reaches the informer and the memory and
-open handles of the process stay flat.
+open file descriptors (sockets, files) of the process stay flat.
 """
 
 import argparse
@@ -64,12 +64,17 @@ class SilentNameServer:
         host = os.environ.get("POGODA_INFORMER_HOST", "informer.example.org")
         self.hosts = os.path.join(folder, "hosts")
         self.resolv = os.path.join(folder, "resolv.conf")
-        with open("/etc/hosts") as f, open(self.hosts, "w") as out:
+        # The namespace's /etc/hosts is a bind mount of a file already deleted, which cannot be
+        # mounted over: it is kept in a copy, unmounted, and mounted again from the copy after.
+        self.namespace_hosts = os.path.join(folder, "hosts.namespace")
+        shutil.copy("/etc/hosts", self.namespace_hosts)
+        with open(self.namespace_hosts) as f, open(self.hosts, "w") as out:
             out.writelines(line for line in f if host not in line.split())
         with open(self.resolv, "w") as out:
             out.write("nameserver 127.0.0.1\noptions timeout:30 attempts:1\n")
         self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.socket.bind(("127.0.0.1", 53))
+        subprocess.run(["umount", "/etc/hosts"], check=True)
         for mine, system in ((self.hosts, "/etc/hosts"), (self.resolv, "/etc/resolv.conf")):
             subprocess.run(["mount", "--bind", mine, system], check=True)
 
@@ -80,6 +85,7 @@ class SilentNameServer:
     def close(self):
         for system in ("/etc/resolv.conf", "/etc/hosts"):
             subprocess.run(["umount", system], check=False)
+        subprocess.run(["mount", "--bind", self.namespace_hosts, "/etc/hosts"], check=True)
         self.socket.close()
 
 
@@ -157,7 +163,7 @@ def hostile_case(f, args, name, idle):
     queue = None
     names = None
     if name == "resolving":
-        names = SilentNameServer(tempfile.mkdtemp(prefix="names.", dir=f.work + "/.."))
+        names = SilentNameServer(tempfile.mkdtemp(prefix="names.", dir=os.path.dirname(f.work)))
     elif mode is None:
         f.informer.stop()
         queue = subprocess.Popen([args.demo_informer, "--full-queue", "--port", "80"],
