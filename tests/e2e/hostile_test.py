@@ -89,24 +89,6 @@ class SilentNameServer:
         self.socket.close()
 
 
-def descendants(pid):
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat") as f:
-                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
-            except OSError:
-                continue
-            children.setdefault(parent, []).append(int(entry))
-    found, todo = [], [pid]
-    while todo:
-        for child in children.get(todo.pop(), []):
-            found.append(child)
-            todo.append(child)
-    return found
-
-
 def status(pid):
     values = {}
     with open(f"/proc/{pid}/status") as f:
@@ -119,13 +101,17 @@ def status(pid):
 class Process:
     """The Wine process running pogoda.exe, below the program's launcher."""
 
-    def __init__(self, program):
+    def __init__(self, fetching):
         def find():
-            for pid in [program.process.pid] + descendants(program.process.pid):
+            # Under the 32-bit loader the process running the program is not below the
+            # launcher; it is the pogoda.exe of this test's Wine prefix.
+            prefix = "WINEPREFIX=" + fetching.env["WINEPREFIX"]
+            for entry in os.listdir("/proc"):
                 try:
-                    with open(f"/proc/{pid}/cmdline", "rb") as f:
-                        if b"pogoda.exe" in f.read().split(b"\0")[0]:
-                            return pid
+                    if entry.isdigit() and status(entry).get("Name") == "pogoda.exe":
+                        with open(f"/proc/{entry}/environ", "rb") as f:
+                            if prefix.encode() in f.read().split(b"\0"):
+                                return int(entry)
                 except OSError:
                     pass
             return None
@@ -173,7 +159,7 @@ def hostile_case(f, args, name, idle):
         f.informer.set_mode(mode)
     try:
         f.start()
-        process = Process(f.program)
+        process = Process(f)
         base = process.kib("VmRSS")
         count = len(f.informer.requests())
         f.press()
@@ -209,7 +195,7 @@ def soak(f, presses):
     """good, HTML, cut and refused answers in turn, in one run of the program."""
     f.informer.set_mode("png")
     f.start()
-    process = Process(f.program)
+    process = Process(f)
     turns = ["png", "html", "cut", "refused"]
     samples = []
     for press in range(presses):
