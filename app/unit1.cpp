@@ -7,6 +7,7 @@
 #include "app/addresses.h"
 #include "app/shell_open.h"
 #include "app/unit2.h"
+#include "framework/core/bounded_stream.h"
 #include "framework/core/definitions.h"
 #include "framework/core/exceptions.h"
 #include "framework/core/streams.h"
@@ -33,6 +34,11 @@ std::string CurrentDirectory() {
         directory.resize(length);
     }
 }
+
+// The informer's picture is 150 x 150 pixels, a few KiB; even stored without any compression
+// as RGBA it is under 100 KiB. A body past this ceiling is no weather picture, and refusing
+// it keeps a hostile or broken server from filling the process's memory.
+constexpr int64_t kMaxPictureBytes = 2 * 1024 * 1024;
 
 // The weather image file; FetchDir is used as it is, so a drive root gives two separators.
 std::string WeatherFile() { return FetchDir + "\\gis.png"; }
@@ -62,9 +68,9 @@ void TForm1::Button1Click(TObject*) {
     TFlagScope fetching(m_fetching);
     try {
         FetchDir = CurrentDirectory();
-        TMemoryStream body;
+        TBoundedMemoryStream body(kMaxPictureBytes);
         NetHTTP1->Get(kInformerUrl, &body);
-        body.SaveToFile(WeatherFile());
+        body.Memory().SaveToFile(WeatherFile());
         Image1->Picture()->LoadPictureFile(WeatherFile());
         DeleteFileA(WeatherFile().c_str());
     } catch (...) {
@@ -88,9 +94,9 @@ void TForm1::Image1DblClick(TObject*) { ShellOpen().Open(Handle(), kForecastUrl)
 
 void TForm1::FormClose(TObject*, TCloseAction&) {
     m_closing = true;
-    // Closing the connection ends a fetch's wait at once, so the program ends promptly even
-    // when the server never answers; the fetch then fails silently.
-    if (m_fetching) NetHTTP1->CloseTransport();
+    // The fetch under way, in whatever phase, ends at once and fails silently, so the
+    // program ends promptly even when the server never answers or never stops sending.
+    NetHTTP1->Abandon();
     DeleteWeatherFile();
 }
 

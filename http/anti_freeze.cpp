@@ -26,7 +26,12 @@ bool TNetAntiFreezeBase::AntiFreezeApplies() {
 void TNetAntiFreezeBase::AntiFreezeStep(bool idle, bool force) {
     if (!AntiFreezeApplies()) return;
     TNetAntiFreezeBase* af = g_registered.load();
-    if ((idle || !af->OnlyWhenIdle || force) && af->Active) af->PumpMessages();
+    const auto now = std::chrono::steady_clock::now();
+    const bool overdue = now - af->m_lastServed >= std::chrono::milliseconds(af->IdleTimeOut);
+    if ((idle || !af->OnlyWhenIdle || force || overdue) && af->Active) {
+        af->m_lastServed = now;
+        af->PumpMessages();
+    }
 }
 
 void TNetAntiFreeze::PumpMessages() {

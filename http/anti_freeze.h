@@ -3,6 +3,7 @@
 // The anti-freeze: while the socket layer blocks the window thread, the blocking code calls
 // AntiFreezeStep at fixed points, and the registered anti-freeze serves the window's queue.
 
+#include <chrono>
 #include <cstdint>
 
 #include "http/base_component.h"
@@ -26,10 +27,15 @@ public:
 
     // An anti-freeze is registered and active, and the caller is the main thread.
     static bool AntiFreezeApplies();
-    // One chance to serve the queue after a wait; idle: nothing became ready.
+    // One chance to serve the queue after a wait; idle: nothing became ready. The queue is
+    // also served when it has waited IdleTimeOut ms, so data that never stops arriving (or
+    // a header block that never ends) cannot keep the window from closing.
     static void AntiFreezeStep(bool idle, bool force);
     // The registered anti-freeze, or nullptr.
     static TNetAntiFreezeBase* Registered();
+
+private:
+    std::chrono::steady_clock::time_point m_lastServed = std::chrono::steady_clock::now();
 };
 
 // Pumps through the registered message pump (framework/core/message_pump.h).

@@ -90,7 +90,8 @@ void TNetCookieManager::RemoveExpiredCookies() {
         for (int i = names.Count() - 1; i >= 0; --i) {
             TNetCookieRFC2109* cookie = names.CookieAt(i);
             // The destructor takes the write lock again and removes the entry.
-            if (!cookie->Expires.empty() && now > InternetDateToLocal(cookie->Expires)) delete cookie;
+            if (!cookie->Expires.empty() && now > InternetDateToLocal(cookie->Expires))
+                delete cookie;
         }
     }
 }
@@ -103,9 +104,8 @@ std::string TNetCookieManager::BuildCookieHeader(const TNetURI& uri, bool secure
     TNetCookieList byPath;
     byPath.SetDuplicates(dupAccept);
     byPath.SetSorted(true);
-    const std::string host = UpperCase(uri.Host);
     for (int d = 0; d < lock.Index().Count(); ++d) {
-        if (SubstringPos(UpperCase(lock.Index().Strings(d)), host) == 0) continue;
+        if (!DomainCoversHost(lock.Index().Strings(d), uri.Host)) continue;
         TNetCookieList& names = lock.Domain(d);
         for (int i = names.Count() - 1; i >= 0; --i) {
             TNetCookieRFC2109* cookie = names.CookieAt(i);

@@ -27,8 +27,17 @@ bool IsIPv4Text(std::string_view s) {
     return true;
 }
 
-bool IsHostNameText(std::string_view s) {
-    return !(s.starts_with('.') || IsIPv4Text(s));
+bool IsHostNameText(std::string_view s) { return !(s.starts_with('.') || IsIPv4Text(s)); }
+
+bool DomainCoversHost(std::string_view domain, std::string_view host) {
+    if (AnsiSameText(domain, host)) return true;
+    // An address has no subdomains.
+    if (IsIPv4Text(host) || IsIPv4Text(domain)) return false;
+    if (domain.starts_with('.')) domain.remove_prefix(1);
+    if (domain.empty()) return false;
+    if (AnsiSameText(domain, host)) return true;
+    return host.size() > domain.size() && host[host.size() - domain.size() - 1] == '.' &&
+           AnsiSameText(host.substr(host.size() - domain.size()), domain);
 }
 
 std::string DomainOfHost(const std::string& host) {

@@ -166,5 +166,10 @@ std::string AppendCookieFlag(std::string_view flag, std::string text);
 bool IsIPv4Text(std::string_view s);
 bool IsHostNameText(std::string_view s);
 std::string DomainOfHost(const std::string& host);
+// Whether a cookie stored under domain goes to host: the same host, or (for a name, not an
+// IPv4 address) a host below it, matched at a label boundary and ignoring case. A leading "."
+// of the domain does not count, so ".a.com" and "a.com" both cover a.com and x.a.com, and
+// neither covers evil-a.com.
+bool DomainCoversHost(std::string_view domain, std::string_view host);
 
 }  // namespace pogoda

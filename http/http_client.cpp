@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "framework/core/bounded_stream.h"
 #include "framework/core/text.h"
 #include "http/http_exceptions.h"
 #include "http/socket_exceptions.h"
@@ -12,6 +13,26 @@ namespace {
 
 constexpr int32_t kErrorBodyReadTimeout = 2000;
 constexpr int32_t kDrainReadTimeout = 4000;
+
+// Bounds on what the client reads and holds for itself, whatever the peer sends; the sizes
+// are those widely used clients accept (100 KiB for one header, 300 KiB for a block).
+constexpr int32_t kMaxHeaderLineLength = 100 * 1024;
+constexpr int64_t kMaxHeaderBlock = 300 * 1024;
+constexpr int kMaxHeaderLines = 1000;
+constexpr int kMaxTrailerLines = 1000;
+constexpr int kMaxInterimAnswers = 16;
+// The part of an error or redirect body kept for ErrorBody.
+constexpr int64_t kMaxKeptBody = 64 * 1024;
+
+std::string DefaultPort(const std::string& protocol) {
+    if (SameText(protocol, "http")) return "80";
+    if (SameText(protocol, "https")) return "443";
+    throw ENetUnknownProtocol("");
+}
+
+std::string Origin(const TNetURI& location) {
+    return LowerCase(location.Protocol + "://" + location.Host + ":" + location.Port);
+}
 
 const char* MethodWord(TNetHTTPMethod method) {
     switch (method) {
@@ -107,6 +128,8 @@ void TNetCustomHTTP::SetPort(int32_t port) {
 }
 
 void TNetCustomHTTP::SetCookieManager(TNetCookieManager* manager) {
+    // Attaching the store again must not free it (the client's own) under its new owner.
+    if (manager == m_cookieManager) return;
     if (m_cookieManager != nullptr && !m_ownCookieManager) {
         m_cookieManager->RemoveFreeNotification(this);
     }
@@ -146,6 +169,8 @@ void TNetCustomHTTP::PerformRequest(TNetHTTPMethod method, const std::string& ur
     m_request->Method = method;
     m_request->SourceStream = source;
     m_response->BodyStream = body;
+    m_abandoned = false;
+    TRestore<bool> inRequest(m_inRequest, true);
     // Between sending a request and reading its answer to the end, the connection is in
     // the middle of a message; a failure there leaves it unusable.
     bool midExchange = false;
@@ -155,11 +180,18 @@ void TNetCustomHTTP::PerformRequest(TNetHTTPMethod method, const std::string& ur
             ++RedirectsSoFar;
             PrepareTarget();
             OpenAndSend(midExchange);
-            do {
-                m_response->StatusLine = ReadLine();
+            for (int interim = 0;; ++interim) {
+                int64_t blockBytes = 0;
+                m_response->StatusLine = ReadHeaderLine(blockBytes);
                 ReadHeaderBlock();
                 StoreCookies();
-            } while (m_response->StatusCode() == 100);
+                if (m_response->StatusCode() != 100) break;
+                if (interim == kMaxInterimAnswers) {
+                    throw ENetTooManyInterimAnswers(
+                        Format(messages::kTooManyInterimAnswers, kMaxInterimAnswers));
+                }
+            }
+            const bool redirect = IsRedirect();
             const TNetHTTPNextStep step = DecideNextStep();
             midExchange = false;
             if (step == nsDone) break;
@@ -177,30 +209,44 @@ void TNetCustomHTTP::PerformRequest(TNetHTTPMethod method, const std::string& ur
                 body->SetPosition(start);
                 body->SetSize(start);
             }
-            ServerAuthAttempts = 0;
-            ProxyAuthAttempts = 0;
+            // Only a new location starts the authentication anew; a 401 or 407 followed
+            // without a redirect counts on, so a challenge granted again and again ends.
+            if (redirect) {
+                ServerAuthAttempts = 0;
+                ProxyAuthAttempts = 0;
+            }
         }
     } catch (const ENetHTTPProtocolException&) {
+        if (m_abandoned) {
+            Disconnect();
+            throw ENetRequestAbandoned(messages::kRequestAbandoned);
+        }
         // Raised after its error body was read completely: the framing is intact.
         if (!m_response->ConnectionReusable()) Disconnect();
         throw;
     } catch (...) {
-        if (midExchange || !m_response->ConnectionReusable()) Disconnect();
+        if (m_abandoned || midExchange || !m_response->ConnectionReusable()) Disconnect();
+        if (m_abandoned) throw ENetRequestAbandoned(messages::kRequestAbandoned);
         throw;
+    }
+    // An abandoned read can end like a body cut short by the peer; it is still no answer.
+    if (m_abandoned) {
+        Disconnect();
+        throw ENetRequestAbandoned(messages::kRequestAbandoned);
     }
     if (!m_response->ConnectionReusable()) Disconnect();
     RedirectsSoFar = 0;
 }
 
+void TNetCustomHTTP::Abandon() {
+    if (!m_inRequest) return;
+    m_abandoned = true;
+    CloseTransport();
+}
+
 void TNetCustomHTTP::PrepareTarget() {
     const TNetURI target(m_request->RequestURL);
     TNetURI& loc = m_currentLocation;
-    if (!target.Username.empty()) {
-        m_request->Username = target.Username;
-        m_request->Password = target.Password;
-    }
-    loc.Username = m_request->Username;
-    loc.Password = m_request->Password;
     loc.Path = MergePath(loc.Path, target.Path, '/');
     loc.Document = target.Document;
     loc.Query = target.Query;
@@ -209,17 +255,16 @@ void TNetCustomHTTP::PrepareTarget() {
     if (!target.Port.empty()) {
         loc.Port = target.Port;
     } else {
+        // A URL naming its host means that host's default port; a relative one stays on the
+        // current port unless that is a default one (or none).
         const int32_t current = StrToIntDef(loc.Port, 0);
-        if (current == 0 || current == 80 || current == 443) {
-            if (SameText(loc.Protocol, "http")) {
-                loc.Port = "80";
-            } else if (SameText(loc.Protocol, "https")) {
-                loc.Port = "443";
-            } else {
-                throw ENetUnknownProtocol("");
-            }
+        if (!target.Host.empty() || current == 0 || current == 80 || current == 443) {
+            loc.Port = DefaultPort(loc.Protocol);
         }
     }
+    ScopeCredentials(target);
+    loc.Username = m_request->Username;
+    loc.Password = m_request->Password;
     const TNetHTTPMethod method = m_request->Method;
     m_request->RequestURL = loc.Path + loc.Document + loc.Query;
     if (method == hmOptions && target.Document == "*") m_request->RequestURL = "*";
@@ -231,6 +276,35 @@ void TNetCustomHTTP::PrepareTarget() {
     m_request->SetContentLength(hasSource ? static_cast<int32_t>(m_request->SourceStream->Size())
                                           : -1);
     m_request->Host = loc.Port != "80" ? loc.Host + ":" + loc.Port : loc.Host;
+}
+
+void TNetCustomHTTP::ScopeCredentials(const TNetURI& target) {
+    const std::string origin = Origin(m_currentLocation);
+    if (!target.Username.empty()) {
+        m_request->SetAuthenticator(nullptr);
+        m_request->Username = target.Username;
+        m_request->Password = target.Password;
+        m_credentialsOrigin = origin;
+        return;
+    }
+    const bool held = m_request->Authenticator() != nullptr || m_request->BasicAuthentication ||
+                      !m_request->Username.empty() || !m_request->Password.empty();
+    if (!held) {
+        m_credentialsOrigin.clear();
+    } else if (m_credentialsOrigin.empty()) {
+        // Set by the caller before the first request: they belong to its target.
+        m_credentialsOrigin = origin;
+    } else if (m_credentialsOrigin != origin) {
+        DropCredentials();
+    }
+}
+
+void TNetCustomHTTP::DropCredentials() {
+    m_request->SetAuthenticator(nullptr);
+    m_request->BasicAuthentication = false;
+    m_request->Username.clear();
+    m_request->Password.clear();
+    m_credentialsOrigin.clear();
 }
 
 void TNetCustomHTTP::OpenAndSend(bool& midExchange) {
@@ -274,8 +348,9 @@ void TNetCustomHTTP::EnsureConnected() {
     try {
         PollPeerClosed(false);
     } catch (const ENetSocketError&) {
-        // A kept connection the server reset while idle is as good as closed.
-        CloseTransport();
+        // A kept connection the server reset while idle is as good as closed, and is
+        // reported so.
+        PeerClosed = true;
         CheckPeerClosed(false, false);
     }
     if (!IsConnected()) Connect(ReadTimeout);
@@ -299,11 +374,31 @@ void TNetCustomHTTP::SendRequestHead() {
     EndWriteBatch();
 }
 
+std::string TNetCustomHTTP::ReadHeaderLine(int64_t& blockBytes) {
+    const int32_t limit = MaxLineLength == 0 || MaxLineLength > kMaxHeaderLineLength
+                              ? kMaxHeaderLineLength
+                              : MaxLineLength;
+    std::string line = ReadLine("\n", kUseReadTimeout, limit);
+    blockBytes += static_cast<int64_t>(line.size()) + 2;
+    if (blockBytes > kMaxHeaderBlock) {
+        throw ENetHeaderBlockTooLarge(Format(messages::kHeaderBlockTooLarge, kMaxHeaderBlock));
+    }
+    return line;
+}
+
 void TNetCustomHTTP::ReadHeaderBlock() {
     TNetHeaderList& lines = m_response->HeaderLines();
     lines.Clear();
+    int64_t blockBytes = 0;
     try {
-        for (std::string line = ReadLine(); !line.empty(); line = ReadLine()) lines.Add(line);
+        for (std::string line = ReadHeaderLine(blockBytes); !line.empty();
+             line = ReadHeaderLine(blockBytes)) {
+            if (lines.Count() == kMaxHeaderLines) {
+                throw ENetTooManyHeaderLines(
+                    Format(messages::kTooManyHeaderLines, kMaxHeaderLines));
+            }
+            lines.Add(line);
+        }
     } catch (const ENetConnClosedGracefully&) {
         Disconnect();
     }
@@ -328,10 +423,15 @@ void TNetCustomHTTP::StoreCookies() {
         m_cookieManager->StoreSetCookie2(values.Strings(i), host);
 }
 
+bool TNetCustomHTTP::IsRedirect() {
+    const int32_t code = m_response->StatusCode();
+    return (code / 100 == 3 && code != 304) || !m_response->Location.empty();
+}
+
 TNetHTTPNextStep TNetCustomHTTP::DecideNextStep() {
     const int32_t code = m_response->StatusCode();
     const int32_t statusClass = code / 100;
-    if ((statusClass == 3 && code != 304) || !m_response->Location.empty()) {
+    if (IsRedirect()) {
         std::string location = m_response->Location;
         TNetHTTPMethod method = m_request->Method;
         TNetHTTPNextStep result = nsDone;
@@ -382,10 +482,17 @@ TNetHTTPNextStep TNetCustomHTTP::DecideNextStep() {
 }
 
 std::string TNetCustomHTTP::ReadBodyAside() {
-    TMemoryStream text;
-    TRestore<TStream*> body(m_response->BodyStream, &text);
-    ReadBody();
-    return std::string(reinterpret_cast<const char*>(text.Memory()),
+    TBoundedMemoryStream text(kMaxKeptBody);
+    {
+        TRestore<TStream*> body(m_response->BodyStream, &text);
+        try {
+            ReadBody();
+        } catch (const EStreamLimitExceeded&) {
+            // The rest is not read, so the connection cannot carry another request.
+            Disconnect();
+        }
+    }
+    return std::string(reinterpret_cast<const char*>(text.Memory().Memory()),
                        static_cast<size_t>(text.Size()));
 }
 
@@ -429,7 +536,11 @@ void TNetCustomHTTP::ReadBody() {
             ReadLine();
         }
         // Trailer lines, up to and including the empty line that ends the message.
-        while (!ReadLine().empty()) {
+        for (int trailers = 0; !ReadLine().empty();) {
+            if (++trailers > kMaxTrailerLines) {
+                throw ENetTooManyTrailerLines(
+                    Format(messages::kTooManyTrailerLines, kMaxTrailerLines));
+            }
         }
         return;
     }
@@ -494,6 +605,7 @@ bool TNetCustomHTTP::Authorize(TRecord& record, const TAuthParty& party) {
         party.onSelect(this, authClass, party.challenges);
         if (authClass == nullptr) return false;
         record.SetAuthenticator(authClass->create());
+        if (!party.proxy) m_credentialsOrigin = Origin(m_currentLocation);
     }
     TNetAuthentication* auth = record.Authenticator();
     if (party.proxy) {
@@ -518,9 +630,12 @@ bool TNetCustomHTTP::Authorize(TRecord& record, const TAuthParty& party) {
                 bool handled = false;
                 party.onAuthorization(this, auth, handled);
                 if (!handled) return false;
-                if (!party.proxy) m_request->BasicAuthentication = true;
                 party.username = auth->Username();
                 party.password = auth->Password();
+                if (!party.proxy) {
+                    m_request->BasicAuthentication = true;
+                    m_credentialsOrigin = Origin(m_currentLocation);
+                }
                 break;
             }
         }

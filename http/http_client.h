@@ -75,6 +75,11 @@ public:
     void Get(const std::string& url, TStream* body);
     virtual void PerformRequest(TNetHTTPMethod method, const std::string& url, TStream* source,
                                 TStream* body);
+    // Abandons the request in progress, in whatever phase it is (connecting, waiting for the
+    // answer, reading it): the transport is closed, a connect under way having been told to
+    // give up first, and the request fails with ENetRequestAbandoned. For a handler that the
+    // anti-freeze serves during a request; without a request in progress it does nothing.
+    void Abandon();
 
     void SetHost(const std::string& host) override;
     void SetPort(int32_t port) override;
@@ -128,8 +133,15 @@ private:
     struct TAuthParty;
     template <class TRecord>
     bool Authorize(TRecord& record, const TAuthParty& party);
-    // Reads the body into a fresh text stream in place of the caller's; returns the text.
+    // Reads the body into a fresh text stream in place of the caller's; returns the text,
+    // at most its first kMaxKeptBody bytes (the rest is not read; the connection is dropped).
     std::string ReadBodyAside();
+    // A status or header line, counted against the block's size.
+    std::string ReadHeaderLine(int64_t& blockBytes);
+    bool IsRedirect();
+    // Credentials go only to the scheme, host and port they were given for.
+    void ScopeCredentials(const TNetURI& target);
+    void DropCredentials();
 
     TNetCookieManager* m_cookieManager = nullptr;
     std::unique_ptr<TNetCookieManager> m_ownCookieManager;
@@ -137,6 +149,10 @@ private:
     std::unique_ptr<TNetHTTPRequest> m_request;
     std::unique_ptr<TNetHTTPResponse> m_response;
     std::unique_ptr<TNetProxyConnectionInfo> m_proxyParams;
+    // "scheme://host:port" (lower case) of the request's credentials; empty: not yet used.
+    std::string m_credentialsOrigin;
+    bool m_inRequest = false;
+    bool m_abandoned = false;
 };
 
 class TNetHTTP : public TNetCustomHTTP {

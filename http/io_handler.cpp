@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "http/anti_freeze.h"
+#include "http/resolve_wait.h"
 #include "http/socket_exceptions.h"
 
 namespace pogoda {
@@ -12,6 +13,16 @@ namespace {
 
 void SleepMs(int32_t ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// The step of the waits that serve the window's queue: IdleTimeOut, at most 125 ms.
+int32_t ServingStep() {
+    int32_t step = TNetIOHandlerSocket::kConnectStep;
+    if (TNetAntiFreezeBase::AntiFreezeApplies()) {
+        step = std::min(TNetAntiFreezeBase::Registered()->IdleTimeOut, step);
+        step = std::max<int32_t>(step, 1);
+    }
+    return step;
 }
 
 }  // namespace
@@ -27,6 +38,10 @@ void TNetIOHandlerSocket::Open() {
 }
 
 void TNetIOHandlerSocket::Close() {
+    if (m_connectThread != nullptr) {
+        m_connectThread->Abort();
+        m_connectThread->WaitFor();
+    }
     if (m_socketHandle) m_socketHandle->DropSocket();
 }
 
@@ -49,8 +64,7 @@ int TNetIOHandlerSocket::Send(const void* buffer, int length) {
 
 void TNetIOHandlerSocket::ConnectTo(const std::string& host, int32_t port,
                                     const std::string& boundIP, int32_t boundPort,
-                                    int32_t boundPortMin, int32_t boundPortMax,
-                                    int32_t timeout) {
+                                    int32_t boundPortMin, int32_t boundPortMax, int32_t timeout) {
     if (!m_socketHandle) Open();
     TNetSocketHandle& h = *m_socketHandle;
     h.OpenSocket(1, 0);
@@ -60,7 +74,11 @@ void TNetIOHandlerSocket::ConnectTo(const std::string& host, int32_t port,
     h.ClientPortMax = boundPortMax;
     h.BindLocal();
     if (!TNetStack::IsIPv4Literal(host)) ReportStatus(hsResolving, host);
-    h.SetPeerAddress(GStack->ResolveHostAddress(host), port);
+    const bool served = TNetAntiFreezeBase::AntiFreezeApplies() && !TNetStack::IsIPv4Literal(host);
+    h.SetPeerAddress(
+        served ? ResolveWhileServing(host, ServingStep(), [this] { return !HasOpenSocket(); })
+               : GStack->ResolveHostAddress(host),
+        port);
     if (!UseNagle) {
         const int32_t one = 1;
         h.SetOption(6, 1, &one, sizeof one);
@@ -77,17 +95,20 @@ void TNetIOHandlerSocket::ConnectTo(const std::string& host, int32_t port,
 
 void TNetIOHandlerSocket::ConnectWait(int32_t timeout) {
     auto thread = std::make_unique<TNetConnectThread>(m_socketHandle.get());
+    m_connectThread = thread.get();
+    struct TRunning {
+        TNetConnectThread*& slot;
+        ~TRunning() { slot = nullptr; }
+    } running{m_connectThread};
     thread->Start();
-    int32_t step = kConnectStep;
-    if (TNetAntiFreezeBase::AntiFreezeApplies()) {
-        step = std::min(TNetAntiFreezeBase::Registered()->IdleTimeOut, kConnectStep);
-        step = std::max<int32_t>(step, 1);
-    }
+    const int32_t step = ServingStep();
     int32_t remaining = timeout == kNoTimeout ? step + 1 : timeout;
     while (step < remaining) {
         SleepMs(step);
         remaining = timeout == kNoTimeout ? step + 1 : remaining - step;
         TNetAntiFreezeBase::AntiFreezeStep(true, false);
+        // A handler served meanwhile closed the connection (the window is closing).
+        if (!HasOpenSocket()) throw ENetClosedSocket(messages::kClosedSocket);
         if (thread->Finished()) {
             remaining = 0;
             break;

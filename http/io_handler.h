@@ -15,6 +15,8 @@
 
 namespace pogoda {
 
+class TNetConnectThread;
+
 class TNetIOHandler : public TNetComponent {
     POGODA_CLASS_NAME(TNetIOHandler)
 public:
@@ -61,6 +63,9 @@ private:
     void ConnectWait(int32_t timeout);
 
     std::unique_ptr<TNetSocketHandle> m_socketHandle;
+    // The connect thread of a connect wait under way: a Close from a handler that the wait
+    // serves tells it to give up and joins it before the socket goes.
+    TNetConnectThread* m_connectThread = nullptr;
 };
 
 // Performs one connect of TargetHandle; a failure's message lands in FailureText. Abort makes

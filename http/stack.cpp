@@ -98,16 +98,13 @@ int TNetStack::SockSelect(std::vector<TNetSocket>* readList, std::vector<TNetSoc
 
 bool TNetStack::CheckSocketResult(int result, std::initializer_list<int> tolerated) {
     if (result != -1) return false;
-    LastSocketError = LastErrorCode();
-    if (std::find(tolerated.begin(), tolerated.end(), LastSocketError) != tolerated.end()) {
-        return true;
-    }
-    RaiseSocketFailure(LastSocketError);
+    const int code = LastErrorCode();
+    LastSocketError = code;
+    if (std::find(tolerated.begin(), tolerated.end(), code) != tolerated.end()) return true;
+    RaiseSocketFailure(code);
 }
 
-void TNetStack::RaiseSocketFailure(int code) {
-    throw ENetSocketError(SocketErrorText(code), code);
-}
+void TNetStack::RaiseSocketFailure(int code) { throw ENetSocketError(SocketErrorText(code), code); }
 
 TNetSocket TNetStack::NewSocket(int type, int protocol) {
     const TNetSocket s = SockCreate(2, type, protocol);
@@ -152,10 +149,8 @@ namespace pogoda {
 // The message is the base message, and the system's text for the code when there is one.
 ENetWS2StubError::ENetWS2StubError(std::string baseMessage, int32_t systemErrorCode,
                                    std::string systemErrorText)
-    : ENetException(systemErrorCode == 0 ? baseMessage
-                                         : baseMessage + ": " + systemErrorText),
-      BaseMessage(std::move(baseMessage)),
-      SystemErrorCode(systemErrorCode),
+    : ENetException(systemErrorCode == 0 ? baseMessage : baseMessage + ": " + systemErrorText),
+      BaseMessage(std::move(baseMessage)), SystemErrorCode(systemErrorCode),
       SystemErrorText(std::move(systemErrorText)) {}
 
 }  // namespace pogoda

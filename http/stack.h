@@ -5,6 +5,7 @@
 // (stack_posix.cpp), which map errno onto the same numeric codes so messages read the same.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -54,8 +55,7 @@ public:
     virtual int SockShutdown(TNetSocket s, int how) = 0;
     virtual int SockRecv(TNetSocket s, void* buffer, int length, int flags) = 0;
     virtual int SockSend(TNetSocket s, const void* buffer, int length, int flags) = 0;
-    virtual int SockSetOption(TNetSocket s, int level, int name, const void* value,
-                              int length) = 0;
+    virtual int SockSetOption(TNetSocket s, int level, int name, const void* value, int length) = 0;
     virtual int SockLocalName(TNetSocket s, std::string& ip, int& port) = 0;
     virtual int SockPeerName(TNetSocket s, std::string& ip, int& port) = 0;
     // Name to dotted IPv4 text; raises the socket error of a failed look-up.
@@ -81,7 +81,8 @@ public:
     // Raises EConvertError for a field that is not an integer.
     static TNetAddress TextToAddress(const std::string& text);
 
-    int LastSocketError = 0;
+    // Written by the connect thread too, while the window thread may read it.
+    std::atomic<int> LastSocketError{0};
 
 protected:
     virtual int DoSelect(std::vector<TNetSocket>* readList, std::vector<TNetSocket>* writeList,

@@ -33,6 +33,15 @@ uint32_t SwapBytes(uint32_t v) {
 
 }  // namespace
 
+TNetTCPConnection::TIOHandlerInUse::TIOHandlerInUse(TNetTCPConnection& connection)
+    : m_connection(connection) {
+    ++m_connection.m_ioHandlerUses;
+}
+
+TNetTCPConnection::TIOHandlerInUse::~TIOHandlerInUse() {
+    if (--m_connection.m_ioHandlerUses == 0) m_connection.m_retiredIOHandler.reset();
+}
+
 TNetTCPConnection::TNetTCPConnection(TComponent* owner) : TNetComponent(owner) {
     m_inputBuffer.RemovedNotify = [this](TNetSimpleBuffer*, int32_t n) { WorkProgress(wmRead, n); };
 }
@@ -103,6 +112,7 @@ int TNetTCPConnection::FillInputBuffer(bool raiseIfClosed, int timeout, bool rai
         if (raiseIfClosed) throw ENetNotConnected(messages::kNotConnected);
         return 0;
     }
+    const TIOHandlerInUse inUse(*this);
     int r = 0;
     do {
         if (!m_ioHandler->WaitReadable(timeout)) {
@@ -253,6 +263,7 @@ void TNetTCPConnection::WriteBytes(const void* buffer, int32_t n, bool now) {
     }
     const std::vector<uint8_t> copy(static_cast<const uint8_t*>(buffer),
                                     static_cast<const uint8_t*>(buffer) + n);
+    const TIOHandlerInUse inUse(*this);
     for (int32_t pos = 0; pos < n;) {
         if (m_ioHandler == nullptr) throw ENetNotConnected(messages::kNotConnected);
         const int s = m_ioHandler->Send(copy.data() + pos, n - pos);
@@ -339,7 +350,11 @@ void TNetTCPConnection::Disconnect() {
     ReportStatus(hsDisconnecting);
     CloseTransport();
     if (OwnsIOHandler()) {
-        m_ownedIOHandler.reset();
+        if (m_ioHandlerUses > 0) {
+            m_retiredIOHandler = std::move(m_ownedIOHandler);
+        } else {
+            m_ownedIOHandler.reset();
+        }
         m_ioHandler = nullptr;
     }
     NotifyDisconnected();
@@ -365,6 +380,7 @@ void TNetTCPClient::Connect(int32_t timeout) {
     } else if (IOHandler()->HasOpenSocket()) {
         throw ENetAlreadyConnected(messages::kAlreadyConnected);
     }
+    const TIOHandlerInUse inUse(*this);
     try {
         IOHandler()->Open();
         ResetConnectionState();

@@ -79,9 +79,25 @@ protected:
 
     void Notification(TComponent* component, TOperation operation) override;
 
+    // Marks a call into the I/O handler that can serve the window's queue: a Disconnect from
+    // a handler served there closes the transport but keeps the handler alive until the
+    // outermost such call has returned.
+    class TIOHandlerInUse {
+    public:
+        explicit TIOHandlerInUse(TNetTCPConnection& connection);
+        ~TIOHandlerInUse();
+        TIOHandlerInUse(const TIOHandlerInUse&) = delete;
+        TIOHandlerInUse& operator=(const TIOHandlerInUse&) = delete;
+
+    private:
+        TNetTCPConnection& m_connection;
+    };
+
 private:
     TNetIOHandler* m_ioHandler = nullptr;
     std::unique_ptr<TNetIOHandlerSocket> m_ownedIOHandler;
+    std::unique_ptr<TNetIOHandlerSocket> m_retiredIOHandler;
+    int m_ioHandlerUses = 0;
     TNetManagedBuffer m_inputBuffer;
     TNetSimpleBuffer m_recvBlock;
     std::unique_ptr<TNetSimpleBuffer> m_writeBatch;

@@ -1,12 +1,11 @@
-#include "framework/core/streams.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 
+#include "framework/core/bounded_stream.h"
 #include "framework/core/exceptions.h"
+#include "framework/core/streams.h"
 
 namespace pogoda {
 namespace {
@@ -37,6 +36,26 @@ TEST(MemoryStream, GrowsReadsSeeksAndFillsGaps) {
     s.SetCapacity(1 << 20);
     EXPECT_EQ(s.Size(), 10);
     EXPECT_GE(s.Capacity(), 1 << 20);
+}
+
+// Up to the ceiling it is a memory stream; a write past it stores nothing of that write, and
+// a size asked beyond it stops at it.
+TEST(BoundedMemoryStream, RefusesToGrowPastItsLimit) {
+    TBoundedMemoryStream s(10);
+    s.WriteBuffer("0123456", 7);
+    try {
+        s.WriteBuffer("789ab", 5);
+        ADD_FAILURE() << "no exception";
+    } catch (const EStreamLimitExceeded& e) {
+        EXPECT_EQ(e.Message(), "Stream larger than 10 bytes.");
+    }
+    EXPECT_EQ(s.Size(), 7);
+    s.WriteBuffer("789", 3);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.Memory().Memory()), 10), "0123456789");
+    s.SetPosition(0);
+    s.SetSize(2147483647);
+    EXPECT_EQ(s.Size(), 10);
+    EXPECT_LE(s.Memory().Capacity(), 10);
 }
 
 TEST(FileStream, RoundTripAndOpenErrorsNameTheFile) {

@@ -54,10 +54,11 @@ class Informer:
         self.log = os.path.join(folder, "requests.log")
         self.process = None
 
-    def start(self, picture, mode):
+    def start(self, picture, mode, prepare=False):
         self.set_mode(mode)
         self.process = subprocess.Popen([self.script, "--port", "80", "--picture", picture,
-                                         "--mode-file", self.mode_file, "--log", self.log],
+                                         "--mode-file", self.mode_file, "--log", self.log]
+                                        + (["--prepare"] if prepare else []),
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.process.stdout.readline()  # the address line: it listens
 

@@ -3,6 +3,7 @@
 // thread has let go of it.
 
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,8 @@
 
 #include "framework/core/message_pump.h"
 #include "http/anti_freeze.h"
+#include "http/http_client.h"
+#include "http/http_exceptions.h"
 #include "http/socket_exceptions.h"
 #include "http/stack.h"
 #include "http/tcp_connection.h"
@@ -38,14 +41,17 @@ class TWatchingStack : public TNetStack {
 public:
     TWatchingStack() : m_inner(NewPlatformStack()) {}
     TNetSocket SockCreate(int f, int t, int p) override { return m_inner->SockCreate(f, t, p); }
-    int SockBind(TNetSocket s, int f, const std::string& ip, int port) override { return m_inner->SockBind(s, f, ip, port); }
+    int SockBind(TNetSocket s, int f, const std::string& ip, int port) override {
+        return m_inner->SockBind(s, f, ip, port);
+    }
     int SockConnect(TNetSocket s, int f, const std::string& ip, int port) override {
         Enter(s);
         const int r = m_inner->SockConnect(s, f, ip, port);
         Leave(s);
         return r;
     }
-    int SockConnectAbortable(TNetSocket s, int f, const std::string& ip, int port, const TNetConnectAbort& a) override {
+    int SockConnectAbortable(TNetSocket s, int f, const std::string& ip, int port,
+                             const TNetConnectAbort& a) override {
         Enter(s);
         const int r = m_inner->SockConnectAbortable(s, f, ip, port, a);
         Leave(s);
@@ -59,16 +65,27 @@ public:
         Check(s, "shut down");
         return m_inner->SockShutdown(s, how);
     }
-    int SockRecv(TNetSocket s, void* b, int n, int f) override { return m_inner->SockRecv(s, b, n, f); }
-    int SockSend(TNetSocket s, const void* b, int n, int f) override { return m_inner->SockSend(s, b, n, f); }
-    int SockSetOption(TNetSocket s, int l, int n, const void* v, int len) override { return m_inner->SockSetOption(s, l, n, v, len); }
-    int SockLocalName(TNetSocket s, std::string& ip, int& port) override { return m_inner->SockLocalName(s, ip, port); }
-    int SockPeerName(TNetSocket s, std::string& ip, int& port) override { return m_inner->SockPeerName(s, ip, port); }
+    int SockRecv(TNetSocket s, void* b, int n, int f) override {
+        return m_inner->SockRecv(s, b, n, f);
+    }
+    int SockSend(TNetSocket s, const void* b, int n, int f) override {
+        return m_inner->SockSend(s, b, n, f);
+    }
+    int SockSetOption(TNetSocket s, int l, int n, const void* v, int len) override {
+        return m_inner->SockSetOption(s, l, n, v, len);
+    }
+    int SockLocalName(TNetSocket s, std::string& ip, int& port) override {
+        return m_inner->SockLocalName(s, ip, port);
+    }
+    int SockPeerName(TNetSocket s, std::string& ip, int& port) override {
+        return m_inner->SockPeerName(s, ip, port);
+    }
     std::string HostByName(const std::string& host) override { return m_inner->HostByName(host); }
     int LastErrorCode() override { return m_inner->LastErrorCode(); }
 
 protected:
-    int DoSelect(std::vector<TNetSocket>* r, std::vector<TNetSocket>* w, std::vector<TNetSocket>* e, int ms) override {
+    int DoSelect(std::vector<TNetSocket>* r, std::vector<TNetSocket>* w, std::vector<TNetSocket>* e,
+                 int ms) override {
         return m_inner->SockSelect(r, w, e, ms);
     }
 
@@ -108,10 +125,14 @@ private:
 };
 
 struct TCountingPump : TMessagePump {
-    void ProcessMessages() override { ++calls; }
+    void ProcessMessages() override {
+        ++calls;
+        if (action) action();
+    }
     bool MessageWaiting() override { return false; }
     void HandleMessage() override {}
     int calls = 0;
+    std::function<void()> action;  // what a handler served by the wait does
 };
 
 class ConnectWait : public ::testing::Test {
@@ -191,6 +212,30 @@ TEST_F(ConnectWait, SocketClosedOnTimeoutLeavesTheConnectThreadSound) {
         EXPECT_EQ(FailedConnect(timeout), "Connect timed out.") << "limit " << timeout;
         EXPECT_FALSE(client.IsConnected());
     }
+}
+
+// A handler served during the wait (the window closing) ends the connect at once: the connect
+// thread is told to give up and joined before its socket is closed (the fixture's watching
+// stack checks the order).
+TEST_F(ConnectWait, CloseFromAServedHandlerEndsTheConnectAtOnce) {
+    TNetAntiFreeze antiFreeze(nullptr);
+    pump.action = [this] {
+        if (pump.calls == 2) client.Disconnect();
+    };
+    milliseconds took{};
+    EXPECT_EQ(FailedConnect(0, &took), "ENetClosedSocket: Disconnected.");
+    EXPECT_LT(took.count(), 5000);
+    EXPECT_FALSE(client.IsConnected());
+
+    TNetHTTP http(nullptr);
+    pump.calls = 0;
+    pump.action = [&http] { http.Abandon(); };
+    TMemoryStream body;
+    const auto start = steady_clock::now();
+    EXPECT_THROW(http.Get("http://127.0.0.1:" + std::to_string(backlog.Port()) + "/", &body),
+                 ENetRequestAbandoned);
+    EXPECT_LT(steady_clock::now() - start, milliseconds(5000));
+    EXPECT_FALSE(http.IsConnected());
 }
 
 TEST_F(ConnectWait, RefusedConnectEndsWithinOneStep) {

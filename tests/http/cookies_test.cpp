@@ -9,7 +9,9 @@ namespace {
 
 class CookieStore : public ::testing::Test {
 protected:
-    std::string HeaderFor(const std::string& url) { return m_store.BuildCookieHeader(TNetURI(url), false); }
+    std::string HeaderFor(const std::string& url) {
+        return m_store.BuildCookieHeader(TNetURI(url), false);
+    }
     int Stored() { return m_store.CookieCollection().Count(); }
     TNetCookieRFC2109* Only() {
         EXPECT_EQ(Stored(), 1);
@@ -27,12 +29,39 @@ TEST_F(CookieStore, CookieWithoutPathIsStoredButNeverSent) {
     EXPECT_EQ(HeaderFor("http://informer.example/tobolsk/4.png"), "");
 }
 
-TEST_F(CookieStore, SentToHostsContainingTheDomain) {
-    m_store.StoreSetCookie("id=1; path=/", "informer.example");
-    EXPECT_EQ(HeaderFor("http://informer.example/tobolsk/4.png"), "id=1");
-    EXPECT_EQ(HeaderFor("http://INFORMER.EXAMPLE/"), "id=1");
-    EXPECT_EQ(HeaderFor("http://www.informer.example.org/"), "id=1");
-    EXPECT_EQ(HeaderFor("http://other.example/"), "");
+// A stored domain covers its host and the hosts below it, matched at a label boundary: never
+// a host that merely contains it.
+TEST_F(CookieStore, SentToTheDomainAndItsSubdomainsOnly) {
+    const struct {
+        const char* setter;  // the host that set the cookie
+        const char* domain;  // its domain attribute, or none
+        const char* url;
+        bool sent;
+    } cases[] = {
+        {"informer.example", nullptr, "http://informer.example/tobolsk/4.png", true},
+        {"informer.example", nullptr, "http://INFORMER.EXAMPLE/", true},
+        {"informer.example", nullptr, "http://www.informer.example/", true},
+        {"informer.example", nullptr, "http://www.informer.example.org/", false},
+        {"informer.example", nullptr, "http://evil-informer.example/", false},
+        {"informer.example", nullptr, "http://other.example/", false},
+        {"www.a.com", ".a.com", "http://a.com/", true},
+        {"www.a.com", ".a.com", "http://x.a.com/", true},
+        {"www.a.com", ".a.com", "http://evil-a.com.example/", false},
+        {"www.a.com", ".a.com", "http://evila.com/", false},
+        {"127.0.0.1", nullptr, "http://127.0.0.1/", true},
+        {"127.0.0.1", nullptr, "http://127.0.0.10/", false},
+        {"127.0.0.1", nullptr, "http://1127.0.0.1/", false},
+        {"127.0.0.1", nullptr, "http://x.127.0.0.1/", false},
+    };
+    for (const auto& c : cases) {
+        TNetCookieManager store(nullptr);
+        std::string value = "id=1; path=/";
+        if (c.domain != nullptr) value += std::string("; domain=") + c.domain;
+        store.StoreSetCookie(value, c.setter);
+        ASSERT_EQ(store.CookieCollection().Count(), 1) << value;
+        EXPECT_EQ(store.BuildCookieHeader(TNetURI(c.url), false), c.sent ? "id=1" : "")
+            << c.setter << " " << value << " to " << c.url;
+    }
 }
 
 TEST_F(CookieStore, DomainAttributeMustFitTheHost) {
@@ -41,15 +70,19 @@ TEST_F(CookieStore, DomainAttributeMustFitTheHost) {
         const char* host;
         bool stored;
     } cases[] = {
-        {".example.ru", "www.example.ru", true},   {".EXAMPLE.ru", "www.example.ru", false},
-        {"www.example.ru", "www.example.ru", true}, {"example.ru", "www.example.ru", false},
-        {".other.ru", "www.example.ru", false},    {"10.0.0.1", "10.0.0.1", true},
+        {".example.ru", "www.example.ru", true},
+        {".EXAMPLE.ru", "www.example.ru", false},
+        {"www.example.ru", "www.example.ru", true},
+        {"example.ru", "www.example.ru", false},
+        {".other.ru", "www.example.ru", false},
+        {"10.0.0.1", "10.0.0.1", true},
         {".0.0.1", "10.0.0.1", false},
     };
     for (const auto& c : cases) {
         TNetCookieManager store(nullptr);
         store.StoreSetCookie(std::string("a=1; path=/; domain=") + c.domain, c.host);
-        EXPECT_EQ(store.CookieCollection().Count(), c.stored ? 1 : 0) << c.domain << " for " << c.host;
+        EXPECT_EQ(store.CookieCollection().Count(), c.stored ? 1 : 0)
+            << c.domain << " for " << c.host;
     }
 }
 
@@ -180,7 +213,9 @@ TEST(CookieManager, DestroyEventSeesCookiesAfterLastSweep) {
         TNetCookieManager store(nullptr);
         store.StoreSetCookie("a=1; path=/; max-age=0", "h");
         store.StoreSetCookie("b=1; path=/", "h");
-        store.OnDestroy = [&seenCount](TObject*, TNetCookies* cookies) { seenCount = cookies->Count(); };
+        store.OnDestroy = [&seenCount](TObject*, TNetCookies* cookies) {
+            seenCount = cookies->Count();
+        };
     }
     EXPECT_EQ(seenCount, 1);
 }
@@ -192,7 +227,8 @@ TEST(CookieManager, TimeZoneFailureRaisesFromBuildWhenCookieHasExpiry) {
         store.StoreSetCookie("a=1; path=/; max-age=60", "h");
     }
     const FixedTimeZone zone(UnknownZone);
-    EXPECT_THROW(store.BuildCookieHeader(TNetURI("http://h/"), false), ENetFailedToRetreiveTimeZoneInfo);
+    EXPECT_THROW(store.BuildCookieHeader(TNetURI("http://h/"), false),
+                 ENetFailedToRetreiveTimeZoneInfo);
 }
 
 TEST(CookieHelpers, HostTexts) {

@@ -246,8 +246,13 @@ TEST(HttpExchange, KeptConnectionClosedOrResetByTheServerIsReplaced) {
         TClient c;
         EXPECT_EQ(c.Get(server.Url("/x.png")), "a");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        c.trace.clear();
         EXPECT_EQ(c.Get(server.Url("/x.png")), "b");
         EXPECT_EQ(server.Connections(), 2);
+        // The poll reports the dropped connection, a reset as a close, before connecting anew.
+        ASSERT_GE(c.trace.size(), 2u);
+        EXPECT_EQ(c.trace[0], "hsDisconnected Disconnected.");
+        EXPECT_EQ(c.trace[1], "hsConnecting Connecting to 127.0.0.1.");
     }
 }
 

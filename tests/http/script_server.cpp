@@ -15,6 +15,10 @@ using socklen_t = int;
 #include <unistd.h>
 #endif
 
+#ifndef MSG_NOSIGNAL
+#define MSG_NOSIGNAL 0
+#endif
+
 namespace pogoda::test {
 namespace {
 
@@ -42,7 +46,8 @@ intptr_t Listen(int& port) {
     bind(static_cast<decltype(::socket(0, 0, 0))>(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa);
     listen(static_cast<decltype(::socket(0, 0, 0))>(s), 16);
     socklen_t len = sizeof sa;
-    getsockname(static_cast<decltype(::socket(0, 0, 0))>(s), reinterpret_cast<sockaddr*>(&sa), &len);
+    getsockname(static_cast<decltype(::socket(0, 0, 0))>(s), reinterpret_cast<sockaddr*>(&sa),
+                &len);
     port = ntohs(sa.sin_port);
     return s;
 }
@@ -85,7 +90,8 @@ void TScriptServer::Run() {
         const intptr_t c = static_cast<intptr_t>(
             accept(static_cast<decltype(::socket(0, 0, 0))>(m_listener), nullptr, nullptr));
         const int index = m_connections++;
-        if (index < static_cast<int>(m_scripts.size())) Play(c, m_scripts[static_cast<size_t>(index)]);
+        if (index < static_cast<int>(m_scripts.size()))
+            Play(c, m_scripts[static_cast<size_t>(index)]);
         CloseSock(c);
     }
 }
@@ -109,13 +115,21 @@ void TScriptServer::Play(intptr_t s, const std::vector<TStep>& script) {
             case TStep::Send: {
                 size_t sent = 0;
                 while (sent < step.data.size()) {
-                    const int n = static_cast<int>(send(sock, step.data.data() + sent,
-                                                        static_cast<int>(step.data.size() - sent), 0));
+                    const int n =
+                        static_cast<int>(send(sock, step.data.data() + sent,
+                                              static_cast<int>(step.data.size() - sent), 0));
                     if (n <= 0) return;
                     sent += static_cast<size_t>(n);
                 }
                 break;
             }
+            case TStep::Flood:
+                while (!m_stop) {
+                    const int n = static_cast<int>(send(
+                        sock, step.data.data(), static_cast<int>(step.data.size()), MSG_NOSIGNAL));
+                    if (n <= 0) return;
+                }
+                return;
             case TStep::Pause:
                 std::this_thread::sleep_for(std::chrono::milliseconds(step.ms));
                 break;
@@ -123,7 +137,8 @@ void TScriptServer::Play(intptr_t s, const std::vector<TStep>& script) {
                 return;
             case TStep::Reset: {
                 linger l{1, 0};
-                setsockopt(sock, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&l), sizeof l);
+                setsockopt(sock, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&l),
+                           sizeof l);
                 return;
             }
         }

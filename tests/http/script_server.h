@@ -14,8 +14,8 @@
 namespace pogoda::test {
 
 struct TStep {
-    enum Kind { ReadHead, Send, Pause, Close, Reset } kind;
-    std::string data;  // Send: bytes
+    enum Kind { ReadHead, Send, Pause, Close, Reset, Flood } kind;
+    std::string data;  // Send: bytes; Flood: bytes sent again and again until the peer goes
     int ms = 0;        // Pause
 };
 
@@ -24,6 +24,7 @@ inline TStep Send(std::string bytes) { return {TStep::Send, std::move(bytes), 0}
 inline TStep Pause(int ms) { return {TStep::Pause, {}, ms}; }
 inline TStep Close() { return {TStep::Close, {}, 0}; }
 inline TStep Reset() { return {TStep::Reset, {}, 0}; }
+inline TStep Flood(std::string bytes) { return {TStep::Flood, std::move(bytes), 0}; }
 
 class TScriptServer {
 public:

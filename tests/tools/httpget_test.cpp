@@ -355,7 +355,7 @@ TEST(HttpGet, RedirectToAnotherHostAndPort) {
 // Credentials given for one server are not sent to the host a redirect names. Disabled until
 // the client keeps credentials to the scheme, host and port they were given for: today they
 // follow the redirect.
-TEST(HttpGet, DISABLED_CredentialsStayWithTheirHostAcrossARedirect) {
+TEST(HttpGet, CredentialsStayWithTheirHostAcrossARedirect) {
     const TCrossRun cross = RedirectToAnotherHost({"--user", "weather:secret", "--basic"});
     const TPorts& ports = cross.ports;
     EXPECT_EQ(cross.here, TLines{ports.Fill(kGet + kWeatherAuth)});
