@@ -161,7 +161,10 @@ __m128i Choose(__m128i mask, __m128i ifSet, __m128i ifClear) {
     return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
 }
 
-// Paeth's distances need more than eight bits: the bytes are widened to 16-bit lanes.
+// Paeth's distances need more than eight bits: the bytes are widened to 16-bit lanes. Each
+// pixel waits for the one to its left, so the choice is made with as few steps after that as
+// can be: not the left one when another distance is smaller, then the upper left one only when
+// its distance is smaller than the upper one's.
 template <size_t B>
 void UnfilterPaeth(uint8_t* row, const uint8_t* previous, size_t length) {
     const __m128i zero = _mm_setzero_si128();
@@ -172,13 +175,13 @@ void UnfilterPaeth(uint8_t* row, const uint8_t* previous, size_t length) {
         const __m128i x = _mm_unpacklo_epi8(LoadBytes<B, whole>(row + i), zero);
         const __m128i up = _mm_unpacklo_epi8(LoadBytes<B, whole>(previous + i), zero);
         const __m128i upDelta = _mm_sub_epi16(up, upLeft);
-        const __m128i leftDelta = _mm_sub_epi16(a, upLeft);
         const __m128i pa = Abs16(upDelta);
+        const __m128i leftDelta = _mm_sub_epi16(a, upLeft);
         const __m128i pb = Abs16(leftDelta);
         const __m128i pc = Abs16(_mm_add_epi16(upDelta, leftDelta));
-        const __m128i smallest = _mm_min_epi16(pa, _mm_min_epi16(pb, pc));
-        const __m128i predictor = Choose(_mm_cmpeq_epi16(smallest, pa), a,
-                                         Choose(_mm_cmpeq_epi16(smallest, pb), up, upLeft));
+        const __m128i notLeft = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+        const __m128i upOrUpLeft = Choose(_mm_cmpgt_epi16(pb, pc), upLeft, up);
+        const __m128i predictor = Choose(notLeft, upOrUpLeft, a);
         upLeft = up;
         a = _mm_and_si128(_mm_add_epi16(x, predictor), low);
         StoreBytes<B>(row + i, _mm_packus_epi16(a, a));
