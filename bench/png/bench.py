@@ -14,6 +14,7 @@ pngdecode (an earlier build, say) in the same turns. Not run by CI.
 import argparse
 import math
 import os
+import resource
 import shutil
 import statistics
 import struct
@@ -116,10 +117,10 @@ def Command(program, pngdecode, peer, path, repeat):
 def Seconds(command):
     """CPU time (user + system) of the command: on a shared machine, wall time mostly
     measures the other work."""
-    before = os.times()
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     Run(command, stdout=subprocess.DEVNULL)
-    after = os.times()
-    return (after.children_user - before.children_user) + (after.children_system - before.children_system)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
 
 
 def PeakKiB(command):
