@@ -126,7 +126,7 @@ private:
     void DecodeImageData();
     bool DecodeRows(uint8_t* current, uint8_t* previous, size_t rowBytes, size_t channels);
     bool TakeRow(uint8_t* target, uint32_t count);
-    bool InflateAhead();
+    bool InflateAhead(uint32_t rowLength);
     // Where the image data starts; a second, row-by-row pass over it begins there.
     struct TDataStart {
         int64_t Position;
@@ -647,7 +647,7 @@ bool TPNGLoader::TakeRow(uint8_t* target, uint32_t count) {
         if (m_rowByRow || m_inputLeft <= kInputReserve) {
             return InflateRow(target, count);
         }
-        if (!InflateAhead()) {
+        if (!InflateAhead(count)) {
             m_aheadFailed = true;
             return false;
         }
@@ -663,10 +663,14 @@ bool TPNGLoader::TakeRow(uint8_t* target, uint32_t count) {
     return InflateRow(target + taken, count - static_cast<uint32_t>(taken));
 }
 
-bool TPNGLoader::InflateAhead() {
+// Whole rows where the buffer holds one: a row split at the end of the buffer costs an inflate
+// call of its own.
+bool TPNGLoader::InflateAhead(uint32_t rowLength) {
+    const size_t wanted =
+        rowLength <= m_aheadCapacity ? m_aheadCapacity / rowLength * rowLength : m_aheadCapacity;
     const uint8_t* source = m_source;
     uint8_t* produced = m_ahead.get();
-    m_decoder->InflateSome(source, produced, static_cast<uint32_t>(m_aheadCapacity),
+    m_decoder->InflateSome(source, produced, static_cast<uint32_t>(wanted),
                            m_inputLeft - kInputReserve);
     m_inputLeft -= static_cast<uint32_t>(source - m_source);
     m_source = source;
