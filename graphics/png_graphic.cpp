@@ -61,11 +61,15 @@ enum class TPNGFailure {
 constexpr uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr uint32_t kMaxChunkLength = 0x7FFFFFFF;
 constexpr int kPartialFlush = 1;  // zlib's Z_PARTIAL_FLUSH
-// Image data is inflated this much at a time (less for a small image), rows taken from it;
-// one inflate call per row cost more than the rest of decoding a row of a photo. A few rows of
-// a photo: more would only add to what every load allocates (and, for a small picture, make
-// the heap shrink and grow again between loads).
-constexpr uint32_t kAheadBytes = 16 * 1024;
+// Image data is inflated this much at a time, rows taken from it; one inflate call per row
+// cost more than the rest of decoding a row of a photo, and every call copies up to 32 KiB of
+// its output into zlib's window, so large pieces are cheaper. A picture whose data fits
+// kSmallImageData is inflated kSmallPieceBytes at a time: what a load allocates and frees then
+// stays small enough that loading many such pictures does not make the heap shrink and grow
+// again each time.
+constexpr uint32_t kAheadBytes = 256 * 1024;
+constexpr uint64_t kSmallImageData = 64 * 1024;
+constexpr uint32_t kSmallPieceBytes = 16 * 1024;
 // What is read after a chunk's data before the data is used: its CRC and the next header.
 constexpr size_t kChunkTrailer = 4 + 8;
 // Inflating ahead leaves the last bytes of each chunk to the row-by-row reads, which alone
@@ -548,8 +552,9 @@ void TPNGLoader::DecodeImageData() {
     // Never filled beyond what inflate writes, so it needs no zeroing; an image smaller than
     // kAheadBytes gets a buffer of its own size (the interlaced passes' extra filter bytes
     // are not counted: they only make the last piece come from a row-by-row read).
-    m_aheadCapacity =
-        static_cast<size_t>(std::min<uint64_t>(kAheadBytes, CheckedMul(bufferBytes, m_height)));
+    const uint64_t dataBytes = CheckedMul(bufferBytes, m_height);
+    m_aheadCapacity = static_cast<size_t>(std::min<uint64_t>(
+        dataBytes <= kSmallImageData ? kSmallPieceBytes : kAheadBytes, dataBytes));
     m_ahead.reset(new uint8_t[m_aheadCapacity]);
     const TDataStart start{m_stream.Position(), m_chunkLength, m_chunkType, m_crc,
                            m_graphic.m_progressRect};
