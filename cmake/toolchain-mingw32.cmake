@@ -2,4 +2,7 @@
 # build we ship; it is compiled and linked here but not run (wine64 cannot start 32-bit code).
 set(POGODA_MINGW_TRIPLET i686-w64-mingw32)
 set(CMAKE_SYSTEM_PROCESSOR x86)
+# Every processor that runs a supported Windows has SSE2: the PNG reader's SIMD filters run
+# in the shipped program, and floating point is done as in the 64-bit builds.
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw-common.cmake)

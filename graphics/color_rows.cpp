@@ -6,6 +6,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "graphics/color_manager.h"
 #include "graphics/color_samples.h"
 
@@ -190,12 +194,69 @@ void PutRGB8(uint8_t* out, uint8_t r, uint8_t g, uint8_t b) {
     PutResult8<TargetBytes>(out + 2 * TargetBytes, Bgr ? r : b);
 }
 
+// Red and blue swapped in 4-byte pixels, green and alpha kept: the decoded RGBA rows of most
+// 32-bit pictures. Four pixels per step.
+void SwapRedBlue32(const uint8_t* in, uint8_t* out, uint32_t count) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i greenAlpha = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
+    for (; i + 4 <= count; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * size_t{i}));
+        const __m128i redBlue = _mm_andnot_si128(greenAlpha, v);
+        const __m128i swapped =
+            _mm_or_si128(_mm_and_si128(v, greenAlpha),
+                         _mm_or_si128(_mm_slli_epi32(redBlue, 16), _mm_srli_epi32(redBlue, 16)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * size_t{i}), swapped);
+    }
+#endif
+    for (; i < count; ++i) {
+        const uint8_t* p = in + 4 * size_t{i};
+        uint8_t* q = out + 4 * size_t{i};
+        q[0] = p[2];
+        q[1] = p[1];
+        q[2] = p[0];
+        q[3] = p[3];
+    }
+}
+
+// Red and blue swapped in 3-byte pixels: five pixels per step, moved two bytes up and down
+// within a register. Each step stores a sixteenth byte, the next pixel's first one, which the
+// next step (or the bytewise end) writes again.
+void SwapRedBlue24(const uint8_t* in, uint8_t* out, uint32_t count) {
+    const size_t bytes = 3 * size_t{count};
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i red = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0);
+    const __m128i green = _mm_slli_si128(red, 1);
+    const __m128i blue = _mm_slli_si128(red, 2);
+    for (; i + 16 <= bytes; i += 15) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i swapped = _mm_or_si128(
+            _mm_and_si128(v, green), _mm_or_si128(_mm_slli_si128(_mm_and_si128(v, red), 2),
+                                                  _mm_srli_si128(_mm_and_si128(v, blue), 2)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), swapped);
+    }
+#endif
+    for (; i < bytes; i += 3) {
+        out[i] = in[i + 2];
+        out[i + 1] = in[i + 1];
+        out[i + 2] = in[i];
+    }
+}
+
 // Interleaved 8-bit pixels with every position selected, the common case: the pixel layout
 // and gamma are constants here, where the general loop decides them per sample.
 template <bool Cross, bool Gamma, size_t InStep, size_t OutStep, bool CopyAlpha>
 void Straight8(const uint8_t* in, uint8_t* out, uint32_t count, const uint8_t* gamma) {
     constexpr size_t kFirst = Cross ? 2 : 0;
     constexpr size_t kThird = Cross ? 0 : 2;
+    if constexpr (Cross && !Gamma && InStep == 4 && OutStep == 4 && CopyAlpha) {
+        SwapRedBlue32(in, out, count);
+        return;
+    } else if constexpr (Cross && !Gamma && InStep == 3 && OutStep == 3) {
+        SwapRedBlue24(in, out, count);
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i, in += InStep, out += OutStep) {
         out[0] = Gamma ? gamma[in[kFirst]] : in[kFirst];
         out[1] = Gamma ? gamma[in[1]] : in[1];

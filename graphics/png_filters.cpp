@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -75,12 +76,21 @@ void UnfilterLeft(uint8_t filter, uint8_t* row, const uint8_t* previous, size_t 
 }
 
 #if defined(__SSE2__)
-// Sub, Average and Paeth on pixels of 3 to 8 bytes: one pixel per step, its bytes side by side
-// in 16-bit lanes, so the per-byte arithmetic of the scalar loops runs on all of them at once.
-// Three bytes are put together in a register: a partial copy into a word in memory would make
-// the processor wait for the stores before the load of the whole word.
-template <size_t B>
-__m128i LoadPixel(const uint8_t* p) {
+// Sub, Average and Paeth on pixels of 3 to 8 bytes, one pixel per step with its bytes side by
+// side in a register, so the per-byte arithmetic of the scalar loops runs on all of them at
+// once. A pixel is loaded as a whole word (4 or 8 bytes) where the row goes on that far: the
+// bytes past the pixel only fill lanes that are never stored. The last pixels of a row are put
+// together byte by byte; a partial copy into a word in memory would make the processor wait
+// for the stores before the load of the whole word.
+template <size_t B, bool Whole>
+__m128i LoadBytes(const uint8_t* p) {
+    if constexpr (Whole && B <= 4) {
+        uint32_t word;
+        std::memcpy(&word, p, 4);
+        return _mm_cvtsi32_si128(static_cast<int>(word));
+    } else if constexpr (Whole) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    }
     uint32_t low;
     uint32_t high = 0;
     if constexpr (B == 3) {
@@ -93,14 +103,26 @@ __m128i LoadPixel(const uint8_t* p) {
             std::memcpy(&high, p + 4, 4);
         }
     }
-    const __m128i bytes = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(low)),
-                                             _mm_cvtsi32_si128(static_cast<int>(high)));
-    return _mm_unpacklo_epi8(bytes, _mm_setzero_si128());
+    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(low)),
+                              _mm_cvtsi32_si128(static_cast<int>(high)));
+}
+
+// Calls step(i, whole) for the pixel at every offset i, whole telling LoadBytes whether a
+// whole word can be read there.
+template <size_t B, class Step>
+void ForPixels(size_t length, Step&& step) {
+    constexpr size_t kWord = B <= 4 ? 4 : 8;
+    size_t i = 0;
+    for (; i + kWord <= length; i += B) {
+        step(i, std::true_type{});
+    }
+    for (; i + B <= length; i += B) {
+        step(i, std::false_type{});
+    }
 }
 
 template <size_t B>
-void StorePixel(uint8_t* p, __m128i pixel) {
-    const __m128i bytes = _mm_packus_epi16(pixel, pixel);
+void StoreBytes(uint8_t* p, __m128i bytes) {
     const auto low = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
     std::memcpy(p, &low, B < 4 ? B : 4);
     if constexpr (B > 4) {
@@ -109,37 +131,71 @@ void StorePixel(uint8_t* p, __m128i pixel) {
     }
 }
 
+// Sub and Average need no carries between bytes, so they work on the bytes as they are.
+template <size_t B>
+void UnfilterSub(uint8_t* row, size_t length) {
+    __m128i a = _mm_setzero_si128();
+    ForPixels<B>(length, [&](size_t i, auto whole) {
+        a = _mm_add_epi8(LoadBytes<B, whole>(row + i), a);
+        StoreBytes<B>(row + i, a);
+    });
+}
+
+template <size_t B>
+void UnfilterAverage(uint8_t* row, const uint8_t* previous, size_t length) {
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i a = _mm_setzero_si128();
+    ForPixels<B>(length, [&](size_t i, auto whole) {
+        const __m128i up = LoadBytes<B, whole>(previous + i);
+        // The processor's average rounds up; the filter's rounds down.
+        const __m128i average =
+            _mm_sub_epi8(_mm_avg_epu8(a, up), _mm_and_si128(_mm_xor_si128(a, up), one));
+        a = _mm_add_epi8(LoadBytes<B, whole>(row + i), average);
+        StoreBytes<B>(row + i, a);
+    });
+}
+
 __m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
 
 __m128i Choose(__m128i mask, __m128i ifSet, __m128i ifClear) {
     return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
 }
 
+// Paeth's distances need more than eight bits: the bytes are widened to 16-bit lanes. Each
+// pixel waits for the one to its left, so the choice is made with as few steps after that as
+// can be: not the left one when another distance is smaller, then the upper left one only when
+// its distance is smaller than the upper one's.
+template <size_t B>
+void UnfilterPaeth(uint8_t* row, const uint8_t* previous, size_t length) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_set1_epi16(0xFF);
+    __m128i a = zero;
+    __m128i upLeft = zero;
+    ForPixels<B>(length, [&](size_t i, auto whole) {
+        const __m128i x = _mm_unpacklo_epi8(LoadBytes<B, whole>(row + i), zero);
+        const __m128i up = _mm_unpacklo_epi8(LoadBytes<B, whole>(previous + i), zero);
+        const __m128i upDelta = _mm_sub_epi16(up, upLeft);
+        const __m128i pa = Abs16(upDelta);
+        const __m128i leftDelta = _mm_sub_epi16(a, upLeft);
+        const __m128i pb = Abs16(leftDelta);
+        const __m128i pc = Abs16(_mm_add_epi16(upDelta, leftDelta));
+        const __m128i notLeft = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+        const __m128i upOrUpLeft = Choose(_mm_cmpgt_epi16(pb, pc), upLeft, up);
+        const __m128i predictor = Choose(notLeft, upOrUpLeft, a);
+        upLeft = up;
+        a = _mm_and_si128(_mm_add_epi16(x, predictor), low);
+        StoreBytes<B>(row + i, _mm_packus_epi16(a, a));
+    });
+}
+
 template <size_t B>
 void UnfilterPixels(uint8_t filter, uint8_t* row, const uint8_t* previous, size_t length) {
-    const __m128i low = _mm_set1_epi16(0xFF);
-    __m128i a = _mm_setzero_si128();
-    __m128i upLeft = _mm_setzero_si128();
-    for (size_t i = 0; i + B <= length; i += B) {
-        const __m128i x = LoadPixel<B>(row + i);
-        const __m128i up = LoadPixel<B>(previous + i);
-        __m128i predictor;
-        if (filter == 1) {
-            predictor = a;
-        } else if (filter == 3) {
-            predictor = _mm_srli_epi16(_mm_add_epi16(a, up), 1);
-        } else {
-            const __m128i pa = Abs16(_mm_sub_epi16(up, upLeft));
-            const __m128i pb = Abs16(_mm_sub_epi16(a, upLeft));
-            const __m128i pc =
-                Abs16(_mm_sub_epi16(_mm_add_epi16(a, up), _mm_add_epi16(upLeft, upLeft)));
-            const __m128i smallest = _mm_min_epi16(pa, _mm_min_epi16(pb, pc));
-            predictor = Choose(_mm_cmpeq_epi16(smallest, pa), a,
-                               Choose(_mm_cmpeq_epi16(smallest, pb), up, upLeft));
-            upLeft = up;
-        }
-        a = _mm_and_si128(_mm_add_epi16(x, predictor), low);
-        StorePixel<B>(row + i, a);
+    if (filter == 1) {
+        UnfilterSub<B>(row, length);
+    } else if (filter == 3) {
+        UnfilterAverage<B>(row, previous, length);
+    } else {
+        UnfilterPaeth<B>(row, previous, length);
     }
 }
 #endif

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <vector>
+#include <zlib.h>
 
 #include "framework/core/checked_size.h"
 #include "framework/core/streams.h"
@@ -13,8 +14,8 @@
 #include "graphics/canvas.h"
 #include "graphics/file_formats.h"
 #include "graphics/lz77_decoder.h"
-#include "graphics/png_crc.h"
 #include "graphics/png_filters.h"
+#include "graphics/read_ahead_stream.h"
 
 namespace pogoda {
 
@@ -61,8 +62,16 @@ constexpr uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0
 constexpr uint32_t kMaxChunkLength = 0x7FFFFFFF;
 constexpr int kPartialFlush = 1;  // zlib's Z_PARTIAL_FLUSH
 // Image data is inflated this much at a time, rows taken from it; one inflate call per row
-// cost more than the rest of decoding a row of a photo.
-constexpr uint32_t kAheadBytes = 64 * 1024;
+// cost more than the rest of decoding a row of a photo, and every call copies up to 32 KiB of
+// its output into zlib's window, so large pieces are cheaper. A picture whose data fits
+// kSmallImageData is inflated kSmallPieceBytes at a time: what a load allocates and frees then
+// stays small enough that loading many such pictures does not make the heap shrink and grow
+// again each time.
+constexpr uint32_t kAheadBytes = 256 * 1024;
+constexpr uint64_t kSmallImageData = 64 * 1024;
+constexpr uint32_t kSmallPieceBytes = 16 * 1024;
+// What is read after a chunk's data before the data is used: its CRC and the next header.
+constexpr size_t kChunkTrailer = 4 + 8;
 // Inflating ahead leaves the last bytes of each chunk to the row-by-row reads, which alone
 // decide where the data ends and which rows a damaged file shows (see TakeRow).
 constexpr uint32_t kInputReserve = 1;
@@ -96,7 +105,7 @@ TSampleScheme SchemeOf(uint8_t colorType) {
 // chunks said. It lives only inside LoadStream.
 class TPNGLoader {
 public:
-    TPNGLoader(TPNGGraphic& graphic, TStream& stream)
+    TPNGLoader(TPNGGraphic& graphic, TReadAheadStream& stream)
         : m_graphic(graphic), m_colors(*graphic.m_colorManager), m_stream(stream) {}
 
     void Load();
@@ -105,6 +114,8 @@ private:
     bool ReadImageSummary(TPNGImageSummary& summary);
     void ReadChunkHeader();
     void ReadChunkData();
+    const uint8_t* ReadImageChunk();
+    void CheckCrc(const uint8_t* data);
     void SkipChunk() { m_stream.Seek(int64_t{m_chunkLength} + 4, soCurrent); }
     bool IsChunk(const char* type) const;
     bool IsCritical() const { return (m_chunkType[0] & 0x20) == 0; }
@@ -119,7 +130,7 @@ private:
     void DecodeImageData();
     bool DecodeRows(uint8_t* current, uint8_t* previous, size_t rowBytes, size_t channels);
     bool TakeRow(uint8_t* target, uint32_t count);
-    bool InflateAhead();
+    bool InflateAhead(uint32_t rowLength);
     // Where the image data starts; a second, row-by-row pass over it begins there.
     struct TDataStart {
         int64_t Position;
@@ -135,13 +146,14 @@ private:
 
     TPNGGraphic& m_graphic;
     TColorManager& m_colors;
-    TStream& m_stream;
+    TReadAheadStream& m_stream;
     int64_t m_base = 0;
     std::unique_ptr<TLZ77Decoder> m_decoder;
     std::vector<uint8_t> m_raw;
     const uint8_t* m_source = nullptr;
     uint32_t m_inputLeft = 0;
-    std::vector<uint8_t> m_ahead;
+    std::unique_ptr<uint8_t[]> m_ahead;
+    size_t m_aheadCapacity = 0;
     size_t m_aheadBegin = 0;
     size_t m_aheadEnd = 0;
     bool m_rowByRow = false;  // set for a second pass over damaged data
@@ -196,15 +208,27 @@ void TPNGLoader::ReadChunkHeader() {
         chunkEnd > static_cast<uint64_t>(remaining)) {
         FailRead();
     }
-    m_crc = UpdatePNGCrc(0, m_chunkType.data(), 4);
+    m_crc = static_cast<uint32_t>(crc32(0, m_chunkType.data(), 4));
 }
 
 void TPNGLoader::ReadChunkData() {
     m_raw.resize(CheckedNarrow<size_t>(m_chunkLength));
     m_stream.ReadBuffer(m_raw.data(), m_chunkLength);
+    CheckCrc(m_raw.data());
+}
+
+// Image data is used where the read-ahead block holds it, without a copy.
+const uint8_t* TPNGLoader::ReadImageChunk() {
+    const uint8_t* data = m_stream.View(CheckedNarrow<size_t>(m_chunkLength), kChunkTrailer, m_raw);
+    CheckCrc(data);
+    return data;
+}
+
+// Reads the stored CRC that follows the chunk's data and compares.
+void TPNGLoader::CheckCrc(const uint8_t* data) {
     uint8_t stored[4];
     m_stream.ReadBuffer(stored, sizeof stored);
-    m_crc = UpdatePNGCrc(m_crc, m_raw.data(), m_raw.size());
+    m_crc = static_cast<uint32_t>(crc32(m_crc, data, m_chunkLength));
     if (m_crc != BigEndian32(stored)) {
         Fail(TPNGFailure::CrcError);
     }
@@ -525,6 +549,13 @@ void TPNGLoader::DecodeImageData() {
     }
     std::vector<uint8_t> current(CheckedNarrow<size_t>(bufferBytes));
     std::vector<uint8_t> previous(current.size());
+    // Never filled beyond what inflate writes, so it needs no zeroing; an image smaller than
+    // kAheadBytes gets a buffer of its own size (the interlaced passes' extra filter bytes
+    // are not counted: they only make the last piece come from a row-by-row read).
+    const uint64_t dataBytes = CheckedMul(bufferBytes, m_height);
+    m_aheadCapacity = static_cast<size_t>(std::min<uint64_t>(
+        dataBytes <= kSmallImageData ? kSmallPieceBytes : kAheadBytes, dataBytes));
+    m_ahead.reset(new uint8_t[m_aheadCapacity]);
     const TDataStart start{m_stream.Position(), m_chunkLength, m_chunkType, m_crc,
                            m_graphic.m_progressRect};
     if (!DecodeRows(current.data(), previous.data(), static_cast<size_t>(rowBytes), channels) &&
@@ -542,7 +573,7 @@ void TPNGLoader::DecodeImageData() {
 
     // The rest of the image data is read (and checked) but not inflated.
     while (IsChunk("IDAT")) {
-        ReadChunkData();
+        ReadImageChunk();
         ReadChunkHeader();
     }
 }
@@ -621,14 +652,14 @@ bool TPNGLoader::TakeRow(uint8_t* target, uint32_t count) {
         if (m_rowByRow || m_inputLeft <= kInputReserve) {
             return InflateRow(target, count);
         }
-        if (!InflateAhead()) {
+        if (!InflateAhead(count)) {
             m_aheadFailed = true;
             return false;
         }
     }
     const size_t buffered = m_aheadEnd - m_aheadBegin;
     const size_t taken = std::min<size_t>(buffered, count);
-    std::memcpy(target, m_ahead.data() + m_aheadBegin, taken);
+    std::memcpy(target, m_ahead.get() + m_aheadBegin, taken);
     m_aheadBegin += taken;
     if (buffered > count) {
         return true;
@@ -637,15 +668,19 @@ bool TPNGLoader::TakeRow(uint8_t* target, uint32_t count) {
     return InflateRow(target + taken, count - static_cast<uint32_t>(taken));
 }
 
-bool TPNGLoader::InflateAhead() {
-    m_ahead.resize(kAheadBytes);
+// Whole rows where the buffer holds one: a row split at the end of the buffer costs an inflate
+// call of its own.
+bool TPNGLoader::InflateAhead(uint32_t rowLength) {
+    const size_t wanted =
+        rowLength <= m_aheadCapacity ? m_aheadCapacity / rowLength * rowLength : m_aheadCapacity;
     const uint8_t* source = m_source;
-    uint8_t* produced = m_ahead.data();
-    m_decoder->InflateSome(source, produced, kAheadBytes, m_inputLeft - kInputReserve);
+    uint8_t* produced = m_ahead.get();
+    m_decoder->InflateSome(source, produced, static_cast<uint32_t>(wanted),
+                           m_inputLeft - kInputReserve);
     m_inputLeft -= static_cast<uint32_t>(source - m_source);
     m_source = source;
     m_aheadBegin = 0;
-    m_aheadEnd = static_cast<size_t>(produced - m_ahead.data());
+    m_aheadEnd = static_cast<size_t>(produced - m_ahead.get());
     return m_decoder->ZLibResult() == 0;
 }
 
@@ -659,8 +694,7 @@ bool TPNGLoader::InflateRow(uint8_t* target, uint32_t count) {
             if (!IsChunk("IDAT")) {
                 return false;
             }
-            ReadChunkData();
-            m_source = m_raw.data();
+            m_source = ReadImageChunk();
             m_inputLeft = m_chunkLength;
             ReadChunkHeader();
         }
@@ -690,7 +724,8 @@ TPNGGraphic::TPNGGraphic() : m_colorManager(std::make_unique<TColorManager>()) {
 TPNGGraphic::~TPNGGraphic() = default;
 
 void TPNGGraphic::LoadStream(TStream& stream) {
-    TPNGLoader loader(*this, stream);
+    TReadAheadStream input(stream);
+    TPNGLoader loader(*this, input);
     loader.Load();
 }
 

@@ -13,13 +13,19 @@
 namespace pogoda {
 namespace {
 
-// A counted read grows a memory target once to its final size, but never reserves more
-// than this up front: the count comes from the peer.
-constexpr int64_t kMaxPresize = 64 * 1024 * 1024;
+// A counted read sizes a memory target once, to its final size: growing it by copies costs
+// more than the copying, as fresh memory is slow to touch. The count comes from the peer, so
+// no more than this is reserved up front (a lying count cannot reserve gigabytes), and a
+// reservation the system refuses is no failure: the target then grows as the data arrives.
+constexpr int64_t kMaxPresize = 256 * 1024 * 1024;
 
 void Presize(TStream& target, int64_t size) {
     if (auto* memory = dynamic_cast<TMemoryStream*>(&target)) {
-        memory->SetCapacity(std::min(size, memory->Position() + kMaxPresize));
+        try {
+            memory->SetCapacity(std::min(size, memory->Position() + kMaxPresize));
+        } catch (const EOutOfMemory&) {
+            // Left to grow as the data arrives.
+        }
     } else {
         const int64_t position = target.Position();
         target.SetSize(size);

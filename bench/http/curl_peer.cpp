@@ -1,6 +1,6 @@
 // curl_peer URL [URL ...]: the benchmark's peer. Fetches each URL in turn on one handle (one
 // kept connection) into a memory buffer pre-sized from Content-Length, and prints the lines
-// httpget --quiet prints ("get URL", "ok SIZE CRC") with the same CRC-32 code.
+// httpget --quiet prints ("get URL", "ok SIZE CRC") with the same CRC-32 function.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

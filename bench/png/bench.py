@@ -5,20 +5,21 @@ bench/png/bench.py [--runs N] [--only NAME,...] [--work DIR] [--baseline PNGDECO
 
 Generates the test images (ImageMagick), builds pngdecode from the native preset in
 DIR/native and the peer program, then times every image: the programs take turns within
-each run, so load from other work on the machine falls on all of them alike. Prints medians,
-the spread of the runs, ratios to the peers and peak memory. --baseline times another
+each run, so load from other work on the machine falls on all of them alike, and each run
+counts the program's CPU time (user + system). Prints medians, the spread of the runs, ratios
+to the peers, their geometric means (large and informer-sized pictures apart) and peak memory. --baseline times another
 pngdecode (an earlier build, say) in the same turns. Not run by CI.
 """
 
 import argparse
 import math
 import os
+import resource
 import shutil
 import statistics
 import struct
 import subprocess
 import sys
-import time
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -44,11 +45,17 @@ IMAGES = {
                     "-draw", "rectangle 960,80 1880,520", "-fill", "black", "-pointsize", "14",
                     "-draw", "text 60,120 'Tobolsk  -12 C  wind 4 m/s  pressure 752 mm'",
                     "-draw", "text 60,160 'Tomorrow  -15 C  snow'", "PNG24:{out}"], 12),
-    "informer_150": (["-size", "150x150", "-seed", "3", "plasma:fractal", "-alpha", "set",
-                      "-channel", "A", "-evaluate", "set", "80%", "+channel", "PNG32:{out}"],
-                     2000),
+    # Informer-sized pictures, the ones the program fetches: their cost is per-file overhead.
+    "informer_rgba": (["-size", "120x100", "-seed", "3", "plasma:fractal", "-alpha", "set",
+                       "-channel", "A", "-evaluate", "set", "80%", "+channel", "PNG32:{out}"],
+                      2000),
+    "informer_palette": (["-size", "150x150", "-seed", "4", "plasma:fractal", "-colors", "64",
+                          "PNG8:{out}"], 2000),
+    "informer_rgb": (["-size", "200x150", "-seed", "5", "plasma:fractal", "-blur", "0x1",
+                      "PNG24:{out}"], 2000),
 }
 PHOTOS = {"photo_rgb8", "photo_rgba8", "photo_gamma"}
+INFORMERS = {n for n in IMAGES if n.startswith("informer_")}
 PROGRAMS = ["pogoda", "libpng", "stb", "floor"]
 
 
@@ -108,9 +115,12 @@ def Command(program, pngdecode, peer, path, repeat):
 
 
 def Seconds(command):
-    start = time.perf_counter()
+    """CPU time (user + system) of the command: on a shared machine, wall time mostly
+    measures the other work."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     Run(command, stdout=subprocess.DEVNULL)
-    return time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
 
 
 def PeakKiB(command):
@@ -139,10 +149,10 @@ def main():
     programs = PROGRAMS + (["baseline"] if options.baseline else [])
     names = [n for n in IMAGES if not options.only or n in options.only.split(",")]
 
-    print(f"{'image':14} {'MPix':>5} {'pogoda ms':>10} {'libpng ms':>10} {'stb ms':>8} "
+    print(f"{'image':16} {'MPix':>5} {'pogoda ms':>10} {'libpng ms':>10} {'stb ms':>8} "
           f"{'floor ms':>9} {'/libpng':>8} {'/stb':>6} {'/floor':>7} {'spread':>7}"
           + (f" {'baseline ms':>11} {'/libpng':>8}" if options.baseline else ""))
-    ratios = []
+    ratios = {}
     for name in names:
         path = os.path.join(images, name + ".png")
         repeat = IMAGES[name][1]
@@ -157,24 +167,29 @@ def main():
         data = open(path, "rb").read()
         width, height = struct.unpack(">II", data[16:24])
         ratio = ms["pogoda"] / ms["libpng"]
-        ratios.append(ratio)
-        print(f"{name:14} {width * height / 1e6:5.2f} {ms['pogoda']:10.2f} {ms['libpng']:10.2f} "
+        ratios[name] = ratio
+        print(f"{name:16} {width * height / 1e6:5.2f} {ms['pogoda']:10.2f} {ms['libpng']:10.2f} "
               f"{ms['stb']:8.2f} {ms['floor']:9.2f} {ratio:8.3f} {ms['pogoda'] / ms['stb']:6.3f} "
               f"{ms['pogoda'] / ms['floor']:7.3f} {spread * 100:6.1f}%"
               + (f" {ms['baseline']:11.2f} {ms['baseline'] / ms['libpng']:8.3f}"
                  if options.baseline else ""), flush=True)
-    print(f"geometric mean /libpng: {math.exp(statistics.mean(map(math.log, ratios))):.3f}")
+    for label, group in (("large pictures", lambda n: n not in INFORMERS),
+                         ("informer-sized", lambda n: n in INFORMERS)):
+        chosen = [r for n, r in ratios.items() if group(n)]
+        if chosen:
+            print(f"geometric mean /libpng, {label}: "
+                  f"{math.exp(statistics.mean(map(math.log, chosen))):.3f}")
 
-    print(f"\n{'image':14} {'bitmap KiB':>10} {'pogoda KiB':>10} {'over bitmap':>11} {'libpng KiB':>10}")
-    tiny = os.path.join(images, "informer_150.png")
+    print(f"\n{'image':16} {'bitmap KiB':>10} {'pogoda KiB':>10} {'over bitmap':>11} {'libpng KiB':>10}")
+    tiny = os.path.join(images, "informer_rgba.png")
     base = PeakKiB(Command("pogoda", pngdecode, peer, tiny, 1))
     for name in names:
         path = os.path.join(images, name + ".png")
         ours = PeakKiB(Command("pogoda", pngdecode, peer, path, 1))
         theirs = PeakKiB(Command("libpng", pngdecode, peer, path, 1))
         bitmap = BitmapBytes(path) // 1024
-        print(f"{name:14} {bitmap:10} {ours:10} {ours - base - bitmap:11} {theirs:10}")
-    print(f"(over bitmap: peak RSS minus that of decoding the 150x150 image ({base} KiB), "
+        print(f"{name:16} {bitmap:10} {ours:10} {ours - base - bitmap:11} {theirs:10}")
+    print(f"(over bitmap: peak RSS minus that of decoding the 120x100 image ({base} KiB), "
           f"minus the bitmap)")
 
 

@@ -155,6 +155,24 @@ TEST(HttpExchange, BodyFramings) {
     }
 }
 
+// The body's memory is sized once from the count, but a count far beyond what arrives
+// reserves no more than the limit.
+TEST(HttpExchange, CountedBodyIsSizedOnceWithinALimit) {
+    const std::string body(300000, 'b');
+    TScriptServer server({{ReadHead(), Send("HTTP/1.1 200 OK\r\nContent-Length: 300000\r\n\r\n" + body),
+                           ReadHead(), Send("HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\n\r\nabc"),
+                           Close()}});
+    TClient c;
+    TMemoryStream counted;
+    c.http.Get(server.Url("/x.png"), &counted);
+    EXPECT_EQ(counted.Size(), 300000);
+    EXPECT_EQ(counted.Capacity(), 300000);
+    TMemoryStream lying;
+    c.http.Get(server.Url("/y.png"), &lying);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(lying.Memory()), size_t(lying.Size())), "abc");
+    EXPECT_LE(lying.Capacity(), int64_t{256} * 1024 * 1024);
+}
+
 TEST(HttpExchange, UnsuccessfulStatuses) {
     struct Case {
         std::string reply;

@@ -8,7 +8,6 @@
 
 #include "framework/core/streams.h"
 #include "graphics/lz77_decoder.h"
-#include "graphics/png_crc.h"
 #include "graphics/png_graphic.h"
 #include "tests/png/png_writer.h"
 
@@ -479,26 +478,6 @@ TEST(PNGDraw, RGBABlendsOverTheCanvas) {
     EXPECT_EQ(big.PixelColor(1, 1), RGBColor(255, 0, 0));
     EXPECT_EQ(big.PixelColor(3, 0), RGBColor(127, 0, 127));
     EXPECT_EQ(big.PixelColor(5, 1), RGBColor(255, 254, 254));
-}
-
-TEST(PNGCrc, MatchesTheStandardCrcForAnySplit) {
-    Bytes data(100);
-    for (size_t i = 0; i < data.size(); ++i) {
-        data[i] = static_cast<uint8_t>(i * 37 + 11);
-    }
-    for (size_t length = 0; length <= data.size(); length += 7) {
-        const auto expected =
-            static_cast<uint32_t>(crc32(0, data.data(), static_cast<uInt>(length)));
-        EXPECT_EQ(UpdatePNGCrc(0, data.data(), length), expected) << length;
-        for (size_t split : {size_t{0}, length / 3, length}) {
-            EXPECT_EQ(UpdatePNGCrc(UpdatePNGCrc(0, data.data(), split), data.data() + split,
-                                   length - split),
-                      expected);
-        }
-    }
-    // An empty chunk's CRC still covers its type.
-    const uint8_t iend[] = {'I', 'E', 'N', 'D'};
-    EXPECT_EQ(UpdatePNGCrc(UpdatePNGCrc(0, iend, 4), nullptr, 0), 0xAE426082u);
 }
 
 TEST(PNGCopy, AssignCopiesTheSummaryAndPixels) {

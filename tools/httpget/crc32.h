@@ -1,26 +1,22 @@
 #pragma once
 
-// CRC-32 (the zlib polynomial) a byte at a time from a table: httpget prints it for every
-// body, and a benchmark peer uses the same code, so both spend the same on it.
+// CRC-32 of a body with zlib's crc32: httpget prints it for every body, and the benchmark's
+// peer uses the same function, so a benchmark times the client, not a checksum loop.
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
+#include <zlib.h>
 
 namespace pogoda {
 
 inline uint32_t Crc32(const uint8_t* data, int64_t size) {
-    static constexpr std::array<uint32_t, 256> kTable = [] {
-        std::array<uint32_t, 256> table{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-            table[i] = c;
-        }
-        return table;
-    }();
-    uint32_t crc = 0xFFFFFFFFu;
-    for (int64_t i = 0; i < size; ++i) crc = kTable[(crc ^ data[i]) & 0xFFu] ^ (crc >> 8);
-    return ~crc;
+    // zlib counts lengths in uInt; a larger body is fed in pieces.
+    constexpr int64_t kPiece = int64_t{1} << 30;
+    uLong crc = crc32(0, nullptr, 0);
+    for (int64_t done = 0; done < size; done += kPiece) {
+        crc = crc32(crc, data + done, static_cast<uInt>(std::min(kPiece, size - done)));
+    }
+    return static_cast<uint32_t>(crc);
 }
 
 }  // namespace pogoda
