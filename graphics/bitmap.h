@@ -3,10 +3,10 @@
 // A device-independent bitmap: rows stored bottom-up, each row padded to 32 bits, in the
 // pixel formats of Windows, with an optional palette of up to 256 colours.
 //
-// Size limit: a bitmap holds at most kMaxPixelBytes (1 GiB) of pixel memory; a width,
+// Size limit: a bitmap holds at most kMaxPixelBytes (512 MiB) of pixel memory; a width,
 // height or format that would need more, or a negative dimension, raises EInvalidGraphic
 // "Bitmap size %d x %d is too large" (or "Invalid bitmap size %d x %d") and leaves the
-// bitmap as it was.
+// bitmap as it was. Memory the system refuses below that limit raises EOutOfMemory.
 
 #include <cstdint>
 #include <memory>
@@ -22,7 +22,15 @@ class TBitmapCanvas;
 class TBitmap : public TGraphic {
     POGODA_GRAPHIC_CLASS(TBitmap)
 public:
-    static constexpr int64_t kMaxPixelBytes = int64_t{1} << 30;
+    // The most pixel memory one picture may take: its bitmap and, while a decoder fills it,
+    // the decoder's working rows. It holds a 11585 x 11585 RGBA picture, and a 32-bit process
+    // (2 GiB of address space) holds that next to the picture shown before, which stays
+    // until the new one has loaded.
+    static constexpr int64_t kMaxPixelBytes = int64_t{1} << 29;
+
+    // Raises "Bitmap size %d x %d is too large" unless a bitmap of that size and format and
+    // workBytes of a decoder's working memory together stay within kMaxPixelBytes.
+    static void RequireRoom(int width, int height, TPixelFormat format, uint64_t workBytes = 0);
 
     TBitmap();
     ~TBitmap() override;
@@ -59,8 +67,11 @@ public:
     // (pf16bit: 5-6-5, pf15bit: 5-5-5).
     TColor PixelColor(int x, int y) const;
     // Fills the rectangle (clipped to the bitmap) with a colour; indexed formats take the
-    // nearest palette entry.
+    // nearest palette entry they can index.
     void FillRect(const TRect& rect, TColor color);
+    // Fills with a palette index, also one past a short palette (it shows black); formats
+    // without a palette take the colour of that entry.
+    void FillRectIndex(const TRect& rect, uint8_t index);
 
     // The colour drawn as see-through when the transparent flag is set; clDefault (the
     // default) means the colour of the bottom-left pixel.
@@ -85,6 +96,7 @@ public:
 
 private:
     void Allocate(int width, int height, TPixelFormat format);
+    void FillPixels(const TRect& rect, uint32_t value);
 
     int m_width = 0;
     int m_height = 0;
