@@ -54,6 +54,14 @@ TPalette DefaultPalette(TPixelFormat format) {
 uint8_t Widen5(unsigned v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
 uint8_t Widen6(unsigned v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
 
+// A 16-bit pixel: 5-5-5 or 5-6-5 bit fields.
+TColor ColorOf16(unsigned v, bool fifteen) {
+    if (fifteen) {
+        return RGBColor(Widen5((v >> 10) & 31), Widen5((v >> 5) & 31), Widen5(v & 31));
+    }
+    return RGBColor(Widen5((v >> 11) & 31), Widen6((v >> 5) & 63), Widen5(v & 31));
+}
+
 // Among the first `reach` entries: those a pixel of the format can index.
 int NearestIndex(const TPalette& palette, TColor color, int reach) {
     int best = 0;
@@ -194,13 +202,8 @@ TColor TBitmap::PixelColor(int x, int y) const {
         case pf8bit:
             return m_palette.ColorAt(row[x]);
         case pf15bit:
-        case pf16bit: {
-            const unsigned v = row[2 * x] | (row[2 * x + 1] << 8);
-            if (m_pixelFormat == pf15bit) {
-                return RGBColor(Widen5((v >> 10) & 31), Widen5((v >> 5) & 31), Widen5(v & 31));
-            }
-            return RGBColor(Widen5((v >> 11) & 31), Widen6((v >> 5) & 63), Widen5(v & 31));
-        }
+        case pf16bit:
+            return ColorOf16(row[2 * x] | (row[2 * x + 1] << 8), m_pixelFormat == pf15bit);
         case pf24bit:
             return RGBColor(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
         case pfDevice:
@@ -209,6 +212,56 @@ TColor TBitmap::PixelColor(int x, int y) const {
             break;
     }
     return RGBColor(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+}
+
+// The format is decided once for the run; the loops inside are per format.
+void TBitmap::ReadPixels(int row, int x, int count, uint8_t* bgra) const {
+    if (x < 0 || count < 0 || count > m_width - x) {
+        throw EInvalidGraphic("Pixel index out of range");
+    }
+    const uint8_t* line = ScanLine(row);
+    auto put = [&bgra](TColor color) {
+        bgra[0] = BlueOf(color);
+        bgra[1] = GreenOf(color);
+        bgra[2] = RedOf(color);
+        bgra[3] = 0;
+        bgra += 4;
+    };
+    const int end = x + count;
+    switch (m_pixelFormat) {
+        case pf1bit:
+        case pf4bit: {
+            const int bits = BitsPerPixel();
+            const int perByte = 8 / bits;
+            const unsigned valueMask = (1u << bits) - 1;
+            for (int i = x; i < end; ++i) {
+                const int shift = 8 - bits * (i % perByte + 1);
+                put(m_palette.ColorAt(static_cast<int>((line[i / perByte] >> shift) & valueMask)));
+            }
+            break;
+        }
+        case pf8bit:
+            for (int i = x; i < end; ++i) {
+                put(m_palette.ColorAt(line[i]));
+            }
+            break;
+        case pf15bit:
+        case pf16bit:
+            for (int i = x; i < end; ++i) {
+                put(ColorOf16(line[2 * i] | (line[2 * i + 1] << 8), m_pixelFormat == pf15bit));
+            }
+            break;
+        case pf24bit:
+            for (const uint8_t* p = line + 3 * x; p < line + 3 * end; p += 3) {
+                put(RGBColor(p[2], p[1], p[0]));
+            }
+            break;
+        case pfDevice:
+        case pf32bit:
+        case pfCustom:
+            std::memcpy(bgra, line + 4 * static_cast<size_t>(x), 4 * static_cast<size_t>(count));
+            break;
+    }
 }
 
 void TBitmap::FillRect(const TRect& rect, TColor color) {

@@ -66,6 +66,9 @@ public:
     // The colour of one pixel, through the palette or the format's bit fields
     // (pf16bit: 5-6-5, pf15bit: 5-5-5).
     TColor PixelColor(int x, int y) const;
+    // Pixels x..x+count-1 of a row (all inside the bitmap) as blue, green, red and a fourth
+    // byte: the pixel's own in 32-bit formats, else 0.
+    void ReadPixels(int row, int x, int count, uint8_t* bgra) const;
     // Fills the rectangle (clipped to the bitmap) with a colour; indexed formats take the
     // nearest palette entry they can index.
     void FillRect(const TRect& rect, TColor color);

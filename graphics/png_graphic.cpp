@@ -727,33 +727,14 @@ void TPNGGraphic::LoadStream(TStream& stream) {
     GuardAllocation([&] { loader.Load(); });
 }
 
-// A 32-bit image is blended by its alpha; a rectangle of another size gets a nearest-pixel
-// copy first, which keeps colour and alpha of each pixel together.
+// A 32-bit image is blended by its alpha, stretched by the nearest pixel, which keeps colour
+// and alpha of each pixel together.
 void TPNGGraphic::DrawInto(TCanvas& canvas, const TRect& rect) {
     if (PixelFormat() != pf32bit || Empty()) {
         TBitmap::DrawInto(canvas, rect);
         return;
     }
-    const int w = rect.Width();
-    const int h = rect.Height();
-    if (w <= 0 || h <= 0) {
-        return;
-    }
-    if (w == Width() && h == Height()) {
-        canvas.AlphaBlend(rect.Left, rect.Top, *this);
-        return;
-    }
-    TBitmap scaled;
-    scaled.SetPixelFormat(pf32bit);
-    scaled.SetSize(w, h);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* source = ScanLine(static_cast<int>(int64_t{y} * Height() / h));
-        uint8_t* target = scaled.ScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            std::memcpy(target + 4 * x, source + 4 * (int64_t{x} * Width() / w), 4);
-        }
-    }
-    canvas.AlphaBlend(rect.Left, rect.Top, scaled);
+    canvas.AlphaBlend(rect, *this);
 }
 
 void TPNGGraphic::Assign(const TPersistent* source) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/core/streams.h"
+#include "graphics/bitmap.h"
 #include "graphics/canvas.h"
 #include "graphics/picture.h"
 #include "graphics/png_graphic.h"
@@ -105,6 +106,22 @@ TEST(AllocationFailure, BecomesOutOfMemory) {
             EXPECT_EQ(e.Message(), "Out of memory");
         }
         EXPECT_EQ(picture.Width(), 3);
+    }
+}
+
+// Painting a large RGBA picture takes memory for what can be seen, not for the picture:
+// here 4 bytes for each of 300 x 200 visible pixels against 16 MB of picture.
+TEST(PaintCost, BlendingAndStretchingWorkOnTheVisiblePart) {
+    TPNGGraphic graphic;
+    graphic.SetPixelFormat(pf32bit);
+    graphic.SetSize(2000, 2000);
+    TBitmap surface;
+    surface.SetPixelFormat(pf32bit);
+    surface.SetSize(300, 200);
+    for (const TRect& rect : {Rect(0, 0, 2000, 2000), Rect(-700, -50, 3300, 3950)}) {
+        g_largest = 0;
+        graphic.DrawInto(surface.Canvas(), rect);
+        EXPECT_LE(g_largest, size_t{300 * 200 * 4});
     }
 }
 
