@@ -7,6 +7,16 @@
 
 namespace pogoda {
 
+TStretchMode StretchModeFor(int targetBits, const TBitmap& bitmap) {
+    if (bitmap.PixelFormat() == pf1bit) {
+        return TStretchMode::Keep;
+    }
+    if (targetBits <= 8 && targetBits < bitmap.BitsPerPixel()) {
+        return TStretchMode::Halftone;
+    }
+    return TStretchMode::ColorOnColor;
+}
+
 void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
     StretchDraw(Bounds(x, y, bitmap.Width(), bitmap.Height()), bitmap);
 }

@@ -9,6 +9,12 @@ namespace pogoda {
 
 class TBitmap;
 
+// How a surface smooths a stretched bitmap: halftone where the surface has 8 or fewer bits per
+// pixel and fewer than the bitmap, colour-on-colour otherwise; a monochrome bitmap keeps the
+// surface's own mode.
+enum class TStretchMode { Keep, Halftone, ColorOnColor };
+TStretchMode StretchModeFor(int targetBits, const TBitmap& bitmap);
+
 class TCanvas {
 public:
     TCanvas() = default;

@@ -195,7 +195,7 @@ std::vector<uint8_t> BitFieldFile(uint32_t headerSize, int bits, std::array<uint
     put(static_cast<uint32_t>(bits), 2);
     put(3, 4);  // bit fields
     put(static_cast<uint32_t>(row.size()), 4);
-    put(0, 16);
+    out.insert(out.end(), 16, 0);  // resolution and colour counts
     for (uint32_t i = 0; i < (headerSize >= 56 ? 4u : 3u); ++i) {
         put(masks[i], 4);
     }

@@ -130,6 +130,26 @@ TEST(BitmapCanvas, DrawingInsideAClipMatchesTheWholeDrawingThere) {
     }
 }
 
+TEST(StretchMode, HalftoneOnlyForFewerBitsOfEightOrLess) {
+    const struct {
+        int targetBits;
+        TPixelFormat format;
+        TStretchMode expected;
+    } cases[] = {
+        {8, pf24bit, TStretchMode::Halftone},     {4, pf8bit, TStretchMode::Halftone},
+        {8, pf16bit, TStretchMode::Halftone},     {8, pf8bit, TStretchMode::ColorOnColor},
+        {4, pf4bit, TStretchMode::ColorOnColor},  {16, pf24bit, TStretchMode::ColorOnColor},
+        {32, pf8bit, TStretchMode::ColorOnColor}, {32, pf32bit, TStretchMode::ColorOnColor},
+        {8, pf1bit, TStretchMode::Keep},          {32, pf1bit, TStretchMode::Keep},
+    };
+    for (const auto& c : cases) {
+        TBitmap bitmap;
+        bitmap.SetPixelFormat(c.format);
+        EXPECT_EQ(StretchModeFor(c.targetBits, bitmap), c.expected)
+            << c.targetBits << " bits, format " << c.format;
+    }
+}
+
 TEST(BitmapCanvas, CopyToBitmapReadsBlackOutsideTheSurface) {
     auto owned = MakeSurface(2, 2, clWhite);
     TBitmap& surface = *owned;
