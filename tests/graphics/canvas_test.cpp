@@ -44,6 +44,30 @@ TEST(BitmapCanvas, StretchesIndexedBitmapsThroughTheirPalette) {
     }
 }
 
+// Drawing reads a row of any format at once; each pixel must show the colour PixelColor
+// reads for it.
+TEST(BitmapCanvas, DrawsEveryFormatAsItsPixelColours) {
+    for (TPixelFormat format : {pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit}) {
+        TBitmap image;
+        image.SetPixelFormat(format);
+        image.SetSize(11, 2);
+        for (int x = 0; x < 11; ++x) {
+            image.FillRect(Rect(x, 0, x + 1, 1), RGBColor(static_cast<uint8_t>(23 * x),
+                                                          static_cast<uint8_t>(255 - 19 * x),
+                                                          static_cast<uint8_t>(90 + 13 * x)));
+            image.FillRect(Rect(x, 1, x + 1, 2), x % 3 == 0 ? clWhite : clBlack);
+        }
+        auto owned = MakeSurface(13, 2, RGBColor(1, 1, 1));
+        owned->Canvas().Draw(1, 0, image);
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 11; ++x) {
+                EXPECT_EQ(owned->PixelColor(x + 1, y), image.PixelColor(x, y))
+                    << "format " << format << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(BitmapCanvas, TransparentColourLeavesTheTargetUnchanged) {
     TBitmap image;
     image.SetPixelFormat(pf24bit);
