@@ -23,7 +23,7 @@ class TBitmap : public TGraphic {
     POGODA_GRAPHIC_CLASS(TBitmap)
 public:
     // The most pixel memory one picture may take: its bitmap and, while a decoder fills it,
-    // the decoder's working rows. It holds a 11585 x 11585 RGBA picture, and a 32-bit process
+    // the decoder's working rows. It holds a 11500 x 11500 RGBA picture, and a 32-bit process
     // (2 GiB of address space) holds that next to the picture shown before, which stays
     // until the new one has loaded.
     static constexpr int64_t kMaxPixelBytes = int64_t{1} << 29;
