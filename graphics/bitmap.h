@@ -3,7 +3,7 @@
 // A device-independent bitmap: rows stored bottom-up, each row padded to 32 bits, in the
 // pixel formats of Windows, with an optional palette of up to 256 colours.
 //
-// Size limit: a bitmap holds at most kMaxPixelBytes (512 MiB) of pixel memory; a width,
+// Size limit: a bitmap holds at most kMaxPixelBytes (384 MiB) of pixel memory; a width,
 // height or format that would need more, or a negative dimension, raises EInvalidGraphic
 // "Bitmap size %d x %d is too large" (or "Invalid bitmap size %d x %d") and leaves the
 // bitmap as it was. Memory the system refuses below that limit raises EOutOfMemory.
@@ -23,10 +23,10 @@ class TBitmap : public TGraphic {
     POGODA_GRAPHIC_CLASS(TBitmap)
 public:
     // The most pixel memory one picture may take: its bitmap and, while a decoder fills it,
-    // the decoder's working rows. It holds a 11500 x 11500 RGBA picture, and a 32-bit process
-    // (2 GiB of address space) holds that next to the picture shown before, which stays
-    // until the new one has loaded.
-    static constexpr int64_t kMaxPixelBytes = int64_t{1} << 29;
+    // the decoder's working rows. It holds a 10000 x 10000 RGBA picture, and a 32-bit process
+    // (2 GiB of address space) holds two such pictures: the one shown stays until the next
+    // has loaded. With 512 MiB the second load of a picture that size ran out of memory.
+    static constexpr int64_t kMaxPixelBytes = int64_t{3} << 27;
 
     // Raises "Bitmap size %d x %d is too large" unless a bitmap of that size and format and
     // workBytes of a decoder's working memory together stay within kMaxPixelBytes.

@@ -105,10 +105,10 @@ TEST(Bitmap, RefusesPixelMemoryAboveTheLimit) {
     bitmap.SetPixelFormat(pf32bit);
     bitmap.SetSize(4, 4);
     try {
-        bitmap.SetSize(65536, 2049);  // 512 MiB and a row
+        bitmap.SetSize(65536, 1537);  // 384 MiB and a row
         FAIL();
     } catch (const EInvalidGraphic& e) {
-        EXPECT_EQ(e.Message(), "Bitmap size 65536 x 2049 is too large");
+        EXPECT_EQ(e.Message(), "Bitmap size 65536 x 1537 is too large");
     }
     EXPECT_THROW(bitmap.SetSize(0x7FFFFFFF, 0x7FFFFFFF), EInvalidGraphic);
     EXPECT_THROW(bitmap.SetSize(-1, 4), EInvalidGraphic);

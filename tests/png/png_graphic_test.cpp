@@ -528,6 +528,9 @@ TEST(PNGDecode, FailureTable) {
         // 858 MiB of bitmap: refused before anything is allocated.
         {"bomb", withHeader(Ihdr(15000, 15000, 8, 6), {idat, iend}),
          "EInvalidGraphic: Bitmap size 15000 x 15000 is too large"},
+        // The bitmap alone fits in the 384 MiB by 8828 bytes, its two rows do not.
+        {"rows past the limit", withHeader(Ihdr(10033, 10033, 8, 6), {idat, iend}),
+         "EInvalidGraphic: Bitmap size 10033 x 10033 is too large"},
         // 120 MB of bitmap, but two 16-bit RGBA rows of 240 MB each on top.
         {"rows too large", withHeader(Ihdr(30000000, 1, 16, 6), {idat, iend}),
          "EInvalidGraphic: Bitmap size 30000000 x 1 is too large"},
