@@ -71,7 +71,7 @@ void TBitmap::SaveStream(TStream& stream) const {
     const bool bitfields = m_pixelFormat == pf16bit;
     const uint32_t tableSize = bitfields ? 12 : static_cast<uint32_t>(colors) * 4;
     const uint32_t offset = kFileHeaderSize + kInfoHeaderSize + tableSize;
-    // The pixel memory is at most 1 GiB, so every size here fits in 32 bits.
+    // The pixel memory is at most kMaxPixelBytes (384 MiB), so every size here fits in 32 bits.
     const auto imageSize = static_cast<uint32_t>(m_bits.size());
 
     ByteWriter out;
