@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
+#include "framework/core/checked_size.h"
 #include "framework/core/exceptions.h"
 #include "framework/core/text.h"
 #include "graphics/canvas.h"
@@ -16,25 +18,35 @@ namespace {
 
 int BitsOf(TPixelFormat format) {
     switch (format) {
-        case pf1bit: return 1;
-        case pf4bit: return 4;
-        case pf8bit: return 8;
+        case pf1bit:
+            return 1;
+        case pf4bit:
+            return 4;
+        case pf8bit:
+            return 8;
         case pf15bit:
-        case pf16bit: return 16;
-        case pf24bit: return 24;
+        case pf16bit:
+            return 16;
+        case pf24bit:
+            return 24;
         case pfDevice:
         case pf32bit:
-        case pfCustom: break;
+        case pfCustom:
+            break;
     }
     return 32;
 }
 
 TPalette DefaultPalette(TPixelFormat format) {
     switch (format) {
-        case pf1bit: return TPalette::BlackWhite();
-        case pf4bit: return TPalette::SystemColors16();
-        case pf8bit: return TPalette::Halftone();
-        default: return {};
+        case pf1bit:
+            return TPalette::BlackWhite();
+        case pf4bit:
+            return TPalette::SystemColors16();
+        case pf8bit:
+            return TPalette::Halftone();
+        default:
+            return {};
     }
 }
 
@@ -42,10 +54,19 @@ TPalette DefaultPalette(TPixelFormat format) {
 uint8_t Widen5(unsigned v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
 uint8_t Widen6(unsigned v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
 
-int NearestIndex(const TPalette& palette, TColor color) {
+// A 16-bit pixel: 5-5-5 or 5-6-5 bit fields.
+TColor ColorOf16(unsigned v, bool fifteen) {
+    if (fifteen) {
+        return RGBColor(Widen5((v >> 10) & 31), Widen5((v >> 5) & 31), Widen5(v & 31));
+    }
+    return RGBColor(Widen5((v >> 11) & 31), Widen6((v >> 5) & 63), Widen5(v & 31));
+}
+
+// Among the first `reach` entries: those a pixel of the format can index.
+int NearestIndex(const TPalette& palette, TColor color, int reach) {
     int best = 0;
     int bestDistance = INT_MAX;
-    for (int i = 0; i < palette.Count(); ++i) {
+    for (int i = 0; i < std::min(palette.Count(), reach); ++i) {
         const TPaletteEntry& e = palette[i];
         const int dr = e.Red - RedOf(color);
         const int dg = e.Green - GreenOf(color);
@@ -59,24 +80,63 @@ int NearestIndex(const TPalette& palette, TColor color) {
     return best;
 }
 
+// Writes one pixel value (an index, or the pixel's bytes in little-endian order) to columns
+// left..right-1 of a row; the format is decided once for the row, not per pixel.
+void FillRow(uint8_t* row, int left, int right, int bits, uint32_t value) {
+    if (bits < 8) {
+        const int perByte = 8 / bits;
+        const unsigned valueMask = (1u << bits) - 1;
+        for (int x = left; x < right; ++x) {
+            const int shift = 8 - bits * (x % perByte + 1);
+            uint8_t& byte = row[x / perByte];
+            byte = static_cast<uint8_t>((byte & ~(valueMask << shift)) |
+                                        ((value & valueMask) << shift));
+        }
+        return;
+    }
+    if (bits == 8) {
+        std::memset(row + left, static_cast<int>(value), static_cast<size_t>(right - left));
+        return;
+    }
+    const auto bytes = static_cast<size_t>(bits / 8);
+    const uint8_t pixel[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    for (uint8_t* p = row + static_cast<size_t>(left) * bytes;
+         p < row + static_cast<size_t>(right) * bytes; p += bytes) {
+        std::memcpy(p, pixel, bytes);
+    }
+}
+
+int64_t StrideOf(int width, TPixelFormat format) {
+    return (int64_t{width} * BitsOf(format) + 31) / 32 * 4;
+}
+
 }  // namespace
 
 TBitmap::TBitmap() = default;
 
 TBitmap::~TBitmap() = default;
 
+void TBitmap::RequireRoom(int width, int height, TPixelFormat format, uint64_t workBytes) {
+    // The stride is bounded well inside 64 bits; only the row count can push the total past
+    // the limit, so it is checked by division.
+    const int64_t stride = StrideOf(std::max(width, 0), format);
+    const bool fits =
+        workBytes <= static_cast<uint64_t>(kMaxPixelBytes) &&
+        (height <= 0 || stride <= (kMaxPixelBytes - static_cast<int64_t>(workBytes)) / height);
+    if (!fits) {
+        throw EInvalidGraphic(Format("Bitmap size %d x %d is too large", width, height));
+    }
+}
+
 void TBitmap::Allocate(int width, int height, TPixelFormat format) {
     if (width < 0 || height < 0) {
         throw EInvalidGraphic(Format("Invalid bitmap size %d x %d", width, height));
     }
-    // Every product below is bounded well inside 64 bits; only the row count can push the
-    // total past the limit, so it is checked by division.
-    const int64_t rowBits = int64_t{width} * BitsOf(format);
-    const int64_t stride = (rowBits + 31) / 32 * 4;
-    if (height > 0 && stride > kMaxPixelBytes / height) {
-        throw EInvalidGraphic(Format("Bitmap size %d x %d is too large", width, height));
-    }
-    std::vector<uint8_t> bits(static_cast<size_t>(stride * height), 0);
+    RequireRoom(width, height, format);
+    const int64_t stride = StrideOf(width, format);
+    std::vector<uint8_t> bits = GuardAllocation(
+        [&] { return std::vector<uint8_t>(static_cast<size_t>(stride * height), 0); });
     m_bits.swap(bits);
     m_width = width;
     m_height = height;
@@ -135,26 +195,110 @@ TColor TBitmap::PixelColor(int x, int y) const {
     }
     const uint8_t* row = ScanLine(y);
     switch (m_pixelFormat) {
-        case pf1bit: return m_palette.ColorAt((row[x / 8] >> (7 - x % 8)) & 1);
-        case pf4bit: return m_palette.ColorAt(x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F);
-        case pf8bit: return m_palette.ColorAt(row[x]);
+        case pf1bit:
+            return m_palette.ColorAt((row[x / 8] >> (7 - x % 8)) & 1);
+        case pf4bit:
+            return m_palette.ColorAt(x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F);
+        case pf8bit:
+            return m_palette.ColorAt(row[x]);
         case pf15bit:
-        case pf16bit: {
-            const unsigned v = row[2 * x] | (row[2 * x + 1] << 8);
-            if (m_pixelFormat == pf15bit) {
-                return RGBColor(Widen5((v >> 10) & 31), Widen5((v >> 5) & 31), Widen5(v & 31));
-            }
-            return RGBColor(Widen5((v >> 11) & 31), Widen6((v >> 5) & 63), Widen5(v & 31));
-        }
-        case pf24bit: return RGBColor(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+        case pf16bit:
+            return ColorOf16(row[2 * x] | (row[2 * x + 1] << 8), m_pixelFormat == pf15bit);
+        case pf24bit:
+            return RGBColor(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
         case pfDevice:
         case pf32bit:
-        case pfCustom: break;
+        case pfCustom:
+            break;
     }
     return RGBColor(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
 }
 
+// The format is decided once for the run; the loops inside are per format.
+void TBitmap::ReadPixels(int row, int x, int count, uint8_t* bgra) const {
+    if (x < 0 || count < 0 || count > m_width - x) {
+        throw EInvalidGraphic("Pixel index out of range");
+    }
+    const uint8_t* line = ScanLine(row);
+    auto put = [&bgra](TColor color) {
+        bgra[0] = BlueOf(color);
+        bgra[1] = GreenOf(color);
+        bgra[2] = RedOf(color);
+        bgra[3] = 0;
+        bgra += 4;
+    };
+    const int end = x + count;
+    switch (m_pixelFormat) {
+        case pf1bit:
+        case pf4bit: {
+            const int bits = BitsPerPixel();
+            const int perByte = 8 / bits;
+            const unsigned valueMask = (1u << bits) - 1;
+            for (int i = x; i < end; ++i) {
+                const int shift = 8 - bits * (i % perByte + 1);
+                put(m_palette.ColorAt(static_cast<int>((line[i / perByte] >> shift) & valueMask)));
+            }
+            break;
+        }
+        case pf8bit:
+            for (int i = x; i < end; ++i) {
+                put(m_palette.ColorAt(line[i]));
+            }
+            break;
+        case pf15bit:
+        case pf16bit:
+            for (int i = x; i < end; ++i) {
+                put(ColorOf16(line[2 * i] | (line[2 * i + 1] << 8), m_pixelFormat == pf15bit));
+            }
+            break;
+        case pf24bit:
+            for (const uint8_t* p = line + 3 * x; p < line + 3 * end; p += 3) {
+                put(RGBColor(p[2], p[1], p[0]));
+            }
+            break;
+        case pfDevice:
+        case pf32bit:
+        case pfCustom:
+            std::memcpy(bgra, line + 4 * static_cast<size_t>(x), 4 * static_cast<size_t>(count));
+            break;
+    }
+}
+
 void TBitmap::FillRect(const TRect& rect, TColor color) {
+    const uint8_t r = RedOf(color);
+    const uint8_t g = GreenOf(color);
+    const uint8_t b = BlueOf(color);
+    switch (m_pixelFormat) {
+        case pf1bit:
+        case pf4bit:
+        case pf8bit:
+            FillPixels(rect,
+                       static_cast<uint32_t>(NearestIndex(m_palette, color, 1 << BitsPerPixel())));
+            break;
+        case pf15bit:
+            FillPixels(rect, ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+            break;
+        case pf16bit:
+            FillPixels(rect, ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+            break;
+        case pf24bit:
+        case pfDevice:
+        case pf32bit:
+        case pfCustom:
+            FillPixels(rect, b | (g << 8) | (r << 16));
+            break;
+    }
+}
+
+void TBitmap::FillRectIndex(const TRect& rect, uint8_t index) {
+    if (BitsPerPixel() > 8) {
+        FillRect(rect, m_palette.ColorAt(index));
+        return;
+    }
+    FillPixels(rect, index);
+}
+
+void TBitmap::FillPixels(const TRect& rect, uint32_t value) {
     const int left = std::max(rect.Left, 0);
     const int right = std::min(rect.Right, m_width);
     const int top = std::max(rect.Top, 0);
@@ -162,48 +306,9 @@ void TBitmap::FillRect(const TRect& rect, TColor color) {
     if (left >= right || top >= bottom) {
         return;
     }
-    const uint8_t r = RedOf(color);
-    const uint8_t g = GreenOf(color);
-    const uint8_t b = BlueOf(color);
-    const auto index = static_cast<uint8_t>(NearestIndex(m_palette, color));
+    const int bits = BitsPerPixel();
     for (int y = top; y < bottom; ++y) {
-        uint8_t* row = ScanLine(y);
-        for (int x = left; x < right; ++x) {
-            switch (m_pixelFormat) {
-                case pf1bit: {
-                    const auto mask = static_cast<uint8_t>(0x80 >> (x % 8));
-                    row[x / 8] = static_cast<uint8_t>(index ? row[x / 8] | mask : row[x / 8] & ~mask);
-                    break;
-                }
-                case pf4bit:
-                    row[x / 2] = static_cast<uint8_t>(x % 2 == 0 ? (row[x / 2] & 0x0F) | (index << 4)
-                                                                 : (row[x / 2] & 0xF0) | index);
-                    break;
-                case pf8bit: row[x] = index; break;
-                case pf15bit:
-                case pf16bit: {
-                    const unsigned v = m_pixelFormat == pf15bit
-                                           ? ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3)
-                                           : ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
-                    row[2 * x] = static_cast<uint8_t>(v);
-                    row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
-                    break;
-                }
-                case pf24bit:
-                    row[3 * x] = b;
-                    row[3 * x + 1] = g;
-                    row[3 * x + 2] = r;
-                    break;
-                case pfDevice:
-                case pf32bit:
-                case pfCustom:
-                    row[4 * x] = b;
-                    row[4 * x + 1] = g;
-                    row[4 * x + 2] = r;
-                    row[4 * x + 3] = 0;
-                    break;
-            }
-        }
+        FillRow(ScanLine(y), left, right, bits, value);
     }
     NotifyChanged(this);
 }
@@ -255,7 +360,7 @@ void TBitmap::Assign(const TPersistent* source) {
     if (bitmap == this) {
         return;
     }
-    m_bits = bitmap->m_bits;
+    m_bits = GuardAllocation([&] { return bitmap->m_bits; });
     m_width = bitmap->m_width;
     m_height = bitmap->m_height;
     m_stride = bitmap->m_stride;

@@ -3,10 +3,10 @@
 // A device-independent bitmap: rows stored bottom-up, each row padded to 32 bits, in the
 // pixel formats of Windows, with an optional palette of up to 256 colours.
 //
-// Size limit: a bitmap holds at most kMaxPixelBytes (1 GiB) of pixel memory; a width,
+// Size limit: a bitmap holds at most kMaxPixelBytes (384 MiB) of pixel memory; a width,
 // height or format that would need more, or a negative dimension, raises EInvalidGraphic
 // "Bitmap size %d x %d is too large" (or "Invalid bitmap size %d x %d") and leaves the
-// bitmap as it was.
+// bitmap as it was. Memory the system refuses below that limit raises EOutOfMemory.
 
 #include <cstdint>
 #include <memory>
@@ -22,7 +22,15 @@ class TBitmapCanvas;
 class TBitmap : public TGraphic {
     POGODA_GRAPHIC_CLASS(TBitmap)
 public:
-    static constexpr int64_t kMaxPixelBytes = int64_t{1} << 30;
+    // The most pixel memory one picture may take: its bitmap and, while a decoder fills it,
+    // the decoder's working rows. It holds a 10000 x 10000 RGBA picture, and a 32-bit process
+    // (2 GiB of address space) holds two such pictures: the one shown stays until the next
+    // has loaded. With 512 MiB the second load of a picture that size ran out of memory.
+    static constexpr int64_t kMaxPixelBytes = int64_t{3} << 27;
+
+    // Raises "Bitmap size %d x %d is too large" unless a bitmap of that size and format and
+    // workBytes of a decoder's working memory together stay within kMaxPixelBytes.
+    static void RequireRoom(int width, int height, TPixelFormat format, uint64_t workBytes = 0);
 
     TBitmap();
     ~TBitmap() override;
@@ -58,9 +66,15 @@ public:
     // The colour of one pixel, through the palette or the format's bit fields
     // (pf16bit: 5-6-5, pf15bit: 5-5-5).
     TColor PixelColor(int x, int y) const;
+    // Pixels x..x+count-1 of a row (all inside the bitmap) as blue, green, red and a fourth
+    // byte: the pixel's own in 32-bit formats, else 0.
+    void ReadPixels(int row, int x, int count, uint8_t* bgra) const;
     // Fills the rectangle (clipped to the bitmap) with a colour; indexed formats take the
-    // nearest palette entry.
+    // nearest palette entry they can index.
     void FillRect(const TRect& rect, TColor color);
+    // Fills with a palette index, also one past a short palette (it shows black); formats
+    // without a palette take the colour of that entry.
+    void FillRectIndex(const TRect& rect, uint8_t index);
 
     // The colour drawn as see-through when the transparent flag is set; clDefault (the
     // default) means the colour of the bottom-left pixel.
@@ -85,6 +99,7 @@ public:
 
 private:
     void Allocate(int width, int height, TPixelFormat format);
+    void FillPixels(const TRect& rect, uint32_t value);
 
     int m_width = 0;
     int m_height = 0;

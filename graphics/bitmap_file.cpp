@@ -46,13 +46,20 @@ uint16_t U16At(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 
 
 TPixelFormat FormatOf(int bits) {
     switch (bits) {
-        case 1: return pf1bit;
-        case 4: return pf4bit;
-        case 8: return pf8bit;
-        case 16: return pf15bit;
-        case 24: return pf24bit;
-        case 32: return pf32bit;
-        default: RaiseInvalidBitmap();
+        case 1:
+            return pf1bit;
+        case 4:
+            return pf4bit;
+        case 8:
+            return pf8bit;
+        case 16:
+            return pf15bit;
+        case 24:
+            return pf24bit;
+        case 32:
+            return pf32bit;
+        default:
+            RaiseInvalidBitmap();
     }
 }
 
@@ -64,7 +71,7 @@ void TBitmap::SaveStream(TStream& stream) const {
     const bool bitfields = m_pixelFormat == pf16bit;
     const uint32_t tableSize = bitfields ? 12 : static_cast<uint32_t>(colors) * 4;
     const uint32_t offset = kFileHeaderSize + kInfoHeaderSize + tableSize;
-    // The pixel memory is at most 1 GiB, so every size here fits in 32 bits.
+    // The pixel memory is at most kMaxPixelBytes (384 MiB), so every size here fits in 32 bits.
     const auto imageSize = static_cast<uint32_t>(m_bits.size());
 
     ByteWriter out;
@@ -116,11 +123,23 @@ void TBitmap::LoadStream(TStream& stream) {
     const int height = topDown ? -rawHeight : rawHeight;
 
     TPixelFormat format = FormatOf(bits);
-    stream.Seek(infoSize - kInfoHeaderSize, soCurrent);
+    // Info headers of 52 bytes and more (the V4 and V5 headers among them) hold the red,
+    // green and blue masks themselves, right after the first 40 bytes; the 40-byte header is
+    // followed by them. An alpha mask after them is not needed: 32-bit pixels keep their
+    // fourth byte.
+    uint8_t raw[12];
+    const bool masksInHeader = infoSize >= kInfoHeaderSize + sizeof raw;
+    if (masksInHeader) {
+        stream.ReadBuffer(raw, sizeof raw);
+        stream.Seek(int64_t{infoSize} - kInfoHeaderSize - int64_t{sizeof raw}, soCurrent);
+    } else {
+        stream.Seek(infoSize - kInfoHeaderSize, soCurrent);
+    }
     if (compression == kBiBitfields && (bits == 16 || bits == 32)) {
         std::array<uint32_t, 3> masks{};
-        uint8_t raw[12];
-        stream.ReadBuffer(raw, sizeof raw);
+        if (!masksInHeader) {
+            stream.ReadBuffer(raw, sizeof raw);
+        }
         for (size_t i = 0; i < 3; ++i) {
             masks[i] = U32At(raw + 4 * i);
         }

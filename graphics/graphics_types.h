@@ -3,6 +3,7 @@
 // Small value types shared by the picture code: colours, rectangles, pixel formats and the
 // progress event of a graphic.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -49,13 +50,33 @@ inline TRect Rect(int left, int top, int right, int bottom) { return {left, top,
 inline TRect Bounds(int left, int top, int width, int height) {
     return {left, top, left + width, top + height};
 }
+// The common part of two rectangles; empty (IsEmpty) when they do not meet.
+inline TRect Intersect(const TRect& a, const TRect& b) {
+    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+            std::min(a.Bottom, b.Bottom)};
+}
 
-enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+// Nearest-pixel stretching of a source length onto a target rectangle's side: the source
+// position that target position t (counted from the rectangle's edge) shows.
+inline int StretchSource(int t, int sourceLength, int targetLength) {
+    return static_cast<int>(int64_t{t} * sourceLength / targetLength);
+}
+
+enum TPixelFormat {
+    pfDevice,
+    pf1bit,
+    pf4bit,
+    pf8bit,
+    pf15bit,
+    pf16bit,
+    pf24bit,
+    pf32bit,
+    pfCustom
+};
 
 enum TProgressStage { psStarting, psRunning, psEnding };
 
 // Sender, stage, percent done, redraw now, the rectangle that changed, a message.
-using TProgressEvent =
-    TEvent<TObject*, TProgressStage, uint8_t, bool, TRect&, const std::string&>;
+using TProgressEvent = TEvent<TObject*, TProgressStage, uint8_t, bool, TRect&, const std::string&>;
 
 }  // namespace pogoda

@@ -1,6 +1,7 @@
 #include "graphics/image_view.h"
 
 #include <cmath>
+#include <exception>
 
 #include "graphics/canvas.h"
 #include "graphics/unsupported_formats.h"
@@ -97,8 +98,17 @@ void TImageView::Paint(TCanvas& canvas) {
         ~DrawingFlag() { flag = saved; }
     } restore{m_drawing, m_drawing};
     m_drawing = true;
-    if (TGraphic* graphic = m_picture.Graphic()) {
-        graphic->DrawInto(canvas, DestinationRect());
+    TGraphic* graphic = m_picture.Graphic();
+    if (graphic == nullptr) {
+        return;
+    }
+    const TRect dest = DestinationRect();
+    try {
+        graphic->DrawInto(canvas, dest);
+    } catch (const std::exception&) {
+        // A picture that cannot be drawn leaves the background, never an error box: painting
+        // would raise it again at every repaint.
+        canvas.FillRect(Intersect(dest, canvas.ClipRect()));
     }
 }
 

@@ -48,7 +48,9 @@ public:
 
     // Where the picture lands inside the client area.
     TRect DestinationRect() const;
-    // Draws the picture at DestinationRect (nothing when empty).
+    // Draws the picture at DestinationRect (nothing when empty), only where the canvas's
+    // ClipRect reaches. A picture that fails to draw leaves its place filled with the
+    // canvas's brush colour (the control's background) and raises nothing.
     void Paint(TCanvas& canvas);
     bool Drawing() const { return m_drawing; }
 
@@ -56,8 +58,8 @@ public:
     void PictureChanged(TObject* sender);
 
 private:
-    void PictureProgress(TObject* sender, TProgressStage stage, uint8_t percentDone,
-                         bool redrawNow, TRect& rect, const std::string& msg);
+    void PictureProgress(TObject* sender, TProgressStage stage, uint8_t percentDone, bool redrawNow,
+                         TRect& rect, const std::string& msg);
 
     IHost& m_host;
     TPicture m_picture;

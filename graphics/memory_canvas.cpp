@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "framework/core/exceptions.h"
 #include "graphics/bitmap.h"
@@ -22,7 +23,13 @@ void Require32Bit(const TBitmap& bitmap) {
 
 }  // namespace
 
-void TBitmapCanvas::FillRect(const TRect& rect) { m_target.FillRect(rect, BrushColor()); }
+void TBitmapCanvas::FillRect(const TRect& rect) {
+    m_target.FillRect(Intersect(rect, m_clip), BrushColor());
+}
+
+TRect TBitmapCanvas::ClipRect() const {
+    return Intersect(Rect(0, 0, m_target.Width(), m_target.Height()), m_clip);
+}
 
 void TBitmapCanvas::StretchDraw(const TRect& rect, const TBitmap& bitmap) {
     Require32Bit(m_target);
@@ -32,39 +39,35 @@ void TBitmapCanvas::StretchDraw(const TRect& rect, const TBitmap& bitmap) {
         StretchDraw(rect, copy);
         return;
     }
-    if (bitmap.Empty() || rect.IsEmpty()) {
+    const TRect visible = Intersect(rect, ClipRect());
+    if (bitmap.Empty() || visible.IsEmpty()) {
         return;
     }
-    const int64_t sw = bitmap.Width();
-    const int64_t sh = bitmap.Height();
-    const int64_t rw = rect.Width();
-    const int64_t rh = rect.Height();
+    // Only the source columns that visible columns show are read, a source row at a time.
+    std::vector<int> columns(static_cast<size_t>(visible.Width()));
+    for (size_t i = 0; i < columns.size(); ++i) {
+        columns[i] = StretchSource(visible.Left + static_cast<int>(i) - rect.Left, bitmap.Width(),
+                                   rect.Width());
+    }
+    const int first = columns.front();
+    const int count = columns.back() - first + 1;
+    std::vector<uint8_t> line(4 * static_cast<size_t>(count));
     const bool keyed = bitmap.Transparent();
     const TColor key = keyed ? bitmap.TransparentColor() : clNone;
-    const bool rawCopy = Is32Bit(bitmap);
-    const int top = std::max(rect.Top, 0);
-    const int bottom = std::min(rect.Bottom, m_target.Height());
-    const int left = std::max(rect.Left, 0);
-    const int right = std::min(rect.Right, m_target.Width());
-    for (int y = top; y < bottom; ++y) {
-        const auto sy = static_cast<int>((y - rect.Top) * sh / rh);
-        const uint8_t* source = bitmap.ScanLine(sy);
-        uint8_t* target = m_target.ScanLine(y);
-        for (int x = left; x < right; ++x) {
-            const auto sx = static_cast<int>((x - rect.Left) * sw / rw);
-            const TColor color = bitmap.PixelColor(sx, sy);
-            if (keyed && color == key) {
-                continue;
+    int lineRow = -1;
+    for (int y = visible.Top; y < visible.Bottom; ++y) {
+        const int sy = StretchSource(y - rect.Top, bitmap.Height(), rect.Height());
+        if (sy != lineRow) {
+            bitmap.ReadPixels(sy, first, count, line.data());
+            lineRow = sy;
+        }
+        uint8_t* target = m_target.ScanLine(y) + 4 * static_cast<size_t>(visible.Left);
+        for (int column : columns) {
+            const uint8_t* s = line.data() + 4 * static_cast<size_t>(column - first);
+            if (!keyed || RGBColor(s[2], s[1], s[0]) != key) {
+                std::memcpy(target, s, 4);
             }
-            uint8_t* d = target + 4 * x;
-            if (rawCopy) {
-                std::memcpy(d, source + 4 * sx, 4);
-            } else {
-                d[0] = BlueOf(color);
-                d[1] = GreenOf(color);
-                d[2] = RedOf(color);
-                d[3] = 0;
-            }
+            target += 4;
         }
     }
 }
@@ -73,7 +76,8 @@ void TBitmapCanvas::CopyToBitmap(const TRect& rect, TBitmap& target) const {
     Require32Bit(m_target);
     if (target.PixelFormat() != pf32bit || target.Width() != rect.Width() ||
         target.Height() != rect.Height()) {
-        throw EInvalidGraphicOperation("The target must be a 32-bit bitmap of the rectangle's size");
+        throw EInvalidGraphicOperation(
+            "The target must be a 32-bit bitmap of the rectangle's size");
     }
     for (int row = 0; row < target.Height(); ++row) {
         uint8_t* d = target.ScanLine(row);

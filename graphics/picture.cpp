@@ -1,5 +1,6 @@
 #include "graphics/picture.h"
 
+#include "framework/core/checked_size.h"
 #include "framework/core/exceptions.h"
 #include "framework/core/streams.h"
 #include "framework/core/text.h"
@@ -41,10 +42,14 @@ void TPicture::LoadPictureFile(const std::string& path) {
     if (graphicClass == nullptr) {
         throw EInvalidGraphic(Format("Unknown picture file extension (.%s)", extension));
     }
-    std::unique_ptr<TGraphic> graphic = CreateGraphic(*graphicClass);
-    // No change handler while loading: the container hears of the picture once, at the end.
-    graphic->OnProgress = TProgressEvent::Bind(this, &TPicture::Progress);
-    graphic->LoadFile(path);
+    // Memory the system refuses fails the load like a refused file, whatever the format.
+    std::unique_ptr<TGraphic> graphic = GuardAllocation([&] {
+        std::unique_ptr<TGraphic> loaded = CreateGraphic(*graphicClass);
+        // No change handler while loading: the container hears of the picture once, at the end.
+        loaded->OnProgress = TProgressEvent::Bind(this, &TPicture::Progress);
+        loaded->LoadFile(path);
+        return loaded;
+    });
     Install(std::move(graphic));
 }
 
@@ -62,8 +67,11 @@ void TPicture::ReadStoredData(TStream& stream) {
     std::unique_ptr<TGraphic> graphic;
     // An unknown class leaves the picture empty, without error: the rest is not read.
     if (const TGraphicClass* graphicClass = GetFileFormats().FindClassByName(name)) {
-        graphic = CreateGraphic(*graphicClass);
-        graphic->ReadStoredData(stream);
+        graphic = GuardAllocation([&] {
+            std::unique_ptr<TGraphic> read = CreateGraphic(*graphicClass);
+            read->ReadStoredData(stream);
+            return read;
+        });
     }
     Install(std::move(graphic));
 }
@@ -115,8 +123,8 @@ void TPicture::Changed(TObject*) {
     }
 }
 
-void TPicture::Progress(TObject* sender, TProgressStage stage, uint8_t percentDone,
-                        bool redrawNow, TRect& rect, const std::string& msg) {
+void TPicture::Progress(TObject* sender, TProgressStage stage, uint8_t percentDone, bool redrawNow,
+                        TRect& rect, const std::string& msg) {
     OnProgress(sender, stage, percentDone, redrawNow, rect, msg);
 }
 

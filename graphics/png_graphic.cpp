@@ -101,6 +101,14 @@ TSampleScheme SchemeOf(uint8_t colorType) {
 
 }  // namespace
 
+// The colour the bitmap is cleared to. Gray and indexed pictures are drawn through a palette,
+// so theirs is the palette index a pixel of the bKGD sample gets: it shows as that pixel does.
+struct TPNGBackground {
+    TColor Color = clWhite;
+    std::optional<uint8_t> Index;
+    void Fill(TBitmap& bitmap, const TRect& rect) const;
+};
+
 // The state of one load: the stream, the current chunk, the inflater and what the ancillary
 // chunks said. It lives only inside LoadStream.
 class TPNGLoader {
@@ -125,6 +133,7 @@ private:
     void ReadPalette();
     void ReadGamma();
     void ReadBackground();
+    std::optional<uint8_t> PixelIndexOf(uint32_t sample) const;
     void ReadTransparency();
     size_t ConfigureConversion();
     void DecodeImageData();
@@ -164,7 +173,7 @@ private:
     size_t m_bytesPerPixel = 1;
     std::optional<TPalette> m_palette;
     TColor m_transparentColor = clNone;
-    TColor m_backgroundColor = clWhite;
+    TPNGBackground m_background;
     bool m_imageDecoded = false;
     uint32_t m_width = 0;
     uint32_t m_height = 0;
@@ -178,22 +187,30 @@ namespace {
 // Fills the rows from a counter's value to the bottom when it goes out of scope.
 class TBackgroundBelow {
 public:
-    TBackgroundBelow(TBitmap& bitmap, const uint32_t& firstRow, TColor color)
-        : m_bitmap(bitmap), m_firstRow(firstRow), m_color(color) {}
+    TBackgroundBelow(TBitmap& bitmap, const uint32_t& firstRow, const TPNGBackground& background)
+        : m_bitmap(bitmap), m_firstRow(firstRow), m_background(background) {}
     TBackgroundBelow(const TBackgroundBelow&) = delete;
     TBackgroundBelow& operator=(const TBackgroundBelow&) = delete;
     ~TBackgroundBelow() {
-        m_bitmap.FillRect(
-            Rect(0, static_cast<int>(m_firstRow), m_bitmap.Width(), m_bitmap.Height()), m_color);
+        m_background.Fill(
+            m_bitmap, Rect(0, static_cast<int>(m_firstRow), m_bitmap.Width(), m_bitmap.Height()));
     }
 
 private:
     TBitmap& m_bitmap;
     const uint32_t& m_firstRow;
-    TColor m_color;
+    const TPNGBackground& m_background;
 };
 
 }  // namespace
+
+void TPNGBackground::Fill(TBitmap& bitmap, const TRect& rect) const {
+    if (Index) {
+        bitmap.FillRectIndex(rect, *Index);
+    } else {
+        bitmap.FillRect(rect, Color);
+    }
+}
 
 // A length above 2^31-1, or one that runs past the end of the stream, fails here, before
 // any buffer is sized from it.
@@ -300,8 +317,11 @@ void TPNGLoader::Report(TProgressStage stage, const std::string& message) {
 
 void TPNGLoader::Load() {
     m_graphic.Clear();
-    // Nothing of a previous load may stay: not its transparency, not its gamma (below).
+    // Nothing of a previous load may stay: not its transparency, nor its colour description
+    // (row routine, alpha option, gamma table built for its sample widths).
     m_graphic.SetTransparent(false);
+    m_graphic.SetPaletteModified(false);
+    m_colors = TColorManager();
     m_base = m_stream.Position();
     if (!ReadImageSummary(m_graphic.m_summary)) {
         Fail(TPNGFailure::InvalidFormat);
@@ -312,8 +332,6 @@ void TPNGLoader::Load() {
     Report(psStarting, "Preparing...");
     ReadChunkHeader();
     m_colors.SetSourceOptions(coBigEndian16);
-    // A graphic loaded again must not keep the gamma of its previous file.
-    m_colors.SetTargetOptions(0);
     try {
         ReadHeader();
         if (summary.Compression != 2) {
@@ -431,13 +449,29 @@ void TPNGLoader::ReadBackground() {
         return static_cast<uint8_t>(m_bitDepth == 16 ? v * 255 / 65535 : v);
     };
     if ((m_colorType == 2 || m_colorType == 6) && m_raw.size() >= 6) {
-        m_backgroundColor = RGBColor(sample(BigEndian16(d)), sample(BigEndian16(d + 2)),
-                                     sample(BigEndian16(d + 4)));
+        m_background.Color = RGBColor(sample(BigEndian16(d)), sample(BigEndian16(d + 2)),
+                                      sample(BigEndian16(d + 4)));
     } else if ((m_colorType == 0 || m_colorType == 4) && m_raw.size() >= 2) {
-        m_backgroundColor = BigEndian16(d);
+        m_background.Index = PixelIndexOf(BigEndian16(d));
     } else if (m_colorType == 3 && !m_raw.empty()) {
-        m_backgroundColor = d[0];
+        m_background.Index = PixelIndexOf(d[0]);
     }
+}
+
+// The index ConvertRow writes for a gray or indexed sample; none for a sample the bit depth
+// cannot hold.
+std::optional<uint8_t> TPNGLoader::PixelIndexOf(uint32_t sample) const {
+    const int d = m_bitDepth;
+    if (d == 16) {
+        return static_cast<uint8_t>(sample * 255 / 65535);
+    }
+    if ((d != 1 && d != 2 && d != 4 && d != 8) || sample >= (1u << d)) {
+        return std::nullopt;
+    }
+    // 2-bit samples are spread over the 4-bit bitmap's index range.
+    const uint32_t sourceMax = (1u << d) - 1;
+    const uint32_t targetMax = d == 2 ? 15 : sourceMax;
+    return static_cast<uint8_t>(sample * targetMax / sourceMax);
 }
 
 void TPNGLoader::ReadTransparency() {
@@ -522,30 +556,28 @@ void TPNGLoader::DecodeImageData() {
     const size_t channels = m_bitDepth == 16 ? m_bytesPerPixel / 2 : m_bytesPerPixel;
     const uint64_t rowBytes = CheckedMul((CheckedMul(m_width, m_bitDepth) + 7) / 8, channels);
 
-    // The bitmap is sized first: it refuses what it cannot hold before any row buffer exists.
+    // The bitmap and both row buffers must fit in the pixel memory limit together; nothing
+    // is allocated before that is known.
+    const int width = static_cast<int>(m_width);
+    const int height = static_cast<int>(m_height);
+    const uint64_t bufferBytes = CheckedAdd(rowBytes, 1);
+    TBitmap::RequireRoom(width, height, m_graphic.PixelFormat(), CheckedMul(bufferBytes, 2));
     if (m_palette) {
         m_graphic.SetPalette(*m_palette);
     }
-    const int width = static_cast<int>(m_width);
-    const int height = static_cast<int>(m_height);
     m_graphic.SetSize(width, height);
     // Rows the image data does not reach show the background. Interlaced images fill in every
     // row from the first pass on; the others are filled below the last decoded row at the end,
     // also when decoding fails, so no row is written twice.
     const bool interlaced = m_graphic.m_summary.Interlaced;
     if (interlaced) {
-        m_graphic.FillRect(Rect(0, 0, width, height), m_backgroundColor);
+        m_background.Fill(m_graphic, Rect(0, 0, width, height));
     }
     const TBackgroundBelow background(m_graphic, interlaced ? m_height : m_rowsDecoded,
-                                      m_backgroundColor);
+                                      m_background);
     if (m_transparentColor != clNone) {
         m_graphic.SetTransparentColor(m_transparentColor);
         m_graphic.SetTransparent(true);
-    }
-    // Two rows of the widest images (16-bit RGBA) can outgrow the bitmap; keep them in bounds.
-    const uint64_t bufferBytes = CheckedAdd(rowBytes, 1);
-    if (bufferBytes > static_cast<uint64_t>(TBitmap::kMaxPixelBytes / 2)) {
-        throw EInvalidGraphic(Format("Bitmap size %d x %d is too large", width, height));
     }
     std::vector<uint8_t> current(CheckedNarrow<size_t>(bufferBytes));
     std::vector<uint8_t> previous(current.size());
@@ -564,7 +596,7 @@ void TPNGLoader::DecodeImageData() {
         // stops then depends on row boundaries, so the data is decoded again that way.
         RestartRowByRow(start);
         if (interlaced) {
-            m_graphic.FillRect(Rect(0, 0, width, height), m_backgroundColor);
+            m_background.Fill(m_graphic, Rect(0, 0, width, height));
         }
         std::fill(current.begin(), current.end(), uint8_t{0});
         std::fill(previous.begin(), previous.end(), uint8_t{0});
@@ -724,38 +756,23 @@ TPNGGraphic::TPNGGraphic() : m_colorManager(std::make_unique<TColorManager>()) {
 TPNGGraphic::~TPNGGraphic() = default;
 
 void TPNGGraphic::LoadStream(TStream& stream) {
-    TReadAheadStream input(stream);
-    TPNGLoader loader(*this, input);
-    loader.Load();
+    // A buffer the system refuses (the read-ahead block, a chunk, a row) fails the load like
+    // refused input.
+    GuardAllocation([&] {
+        TReadAheadStream input(stream);
+        TPNGLoader loader(*this, input);
+        loader.Load();
+    });
 }
 
-// A 32-bit image is blended by its alpha; a rectangle of another size gets a nearest-pixel
-// copy first, which keeps colour and alpha of each pixel together.
+// A 32-bit image is blended by its alpha, stretched by the nearest pixel, which keeps colour
+// and alpha of each pixel together.
 void TPNGGraphic::DrawInto(TCanvas& canvas, const TRect& rect) {
     if (PixelFormat() != pf32bit || Empty()) {
         TBitmap::DrawInto(canvas, rect);
         return;
     }
-    const int w = rect.Width();
-    const int h = rect.Height();
-    if (w <= 0 || h <= 0) {
-        return;
-    }
-    if (w == Width() && h == Height()) {
-        canvas.AlphaBlend(rect.Left, rect.Top, *this);
-        return;
-    }
-    TBitmap scaled;
-    scaled.SetPixelFormat(pf32bit);
-    scaled.SetSize(w, h);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* source = ScanLine(static_cast<int>(int64_t{y} * Height() / h));
-        uint8_t* target = scaled.ScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            std::memcpy(target + 4 * x, source + 4 * (int64_t{x} * Width() / w), 4);
-        }
-    }
-    canvas.AlphaBlend(rect.Left, rect.Top, scaled);
+    canvas.AlphaBlend(rect, *this);
 }
 
 void TPNGGraphic::Assign(const TPersistent* source) {

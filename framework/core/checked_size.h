@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <new>
 
 #include "framework/core/exceptions.h"
 
@@ -36,6 +37,17 @@ T CheckedNarrow(uint64_t value) {
         RaiseSizeOverflow();
     }
     return static_cast<T>(value);
+}
+
+// Runs make(); an allocation that fails inside it raises EOutOfMemory "Out of memory" instead
+// of leaving as std::bad_alloc, so a size the process cannot hold fails like refused input.
+template <class F>
+auto GuardAllocation(F&& make) -> decltype(make()) {
+    try {
+        return make();
+    } catch (const std::bad_alloc&) {
+        RaiseSizeOverflow();
+    }
 }
 
 }  // namespace pogoda

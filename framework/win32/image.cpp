@@ -15,12 +15,11 @@ void TImage::CreateParams(TCreateParams& params) {
 
 void TImage::Paint(HDC dc) {
     TGdiCanvas canvas(dc);
+    canvas.SetBrushColor(Color());
     m_view.Paint(canvas);
 }
 
-TRect TImage::BoundsRect() const {
-    return Bounds(Left(), Top(), Width(), Height());
-}
+TRect TImage::BoundsRect() const { return Bounds(Left(), Top(), Width(), Height()); }
 
 void TImage::SetBounds(int left, int top, int width, int height) {
     TWinControl::SetBounds(left, top, width, height);

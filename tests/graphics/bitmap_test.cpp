@@ -1,14 +1,16 @@
-#include "graphics/bitmap.h"
-
+#include <array>
 #include <gtest/gtest.h>
 
 #include "framework/core/exceptions.h"
 #include "framework/core/streams.h"
+#include "graphics/bitmap.h"
 
 namespace pogoda {
 namespace {
 
-uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
+uint32_t U32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24);
+}
 
 TEST(Bitmap, StrideIsTheRowRoundedUpTo32Bits) {
     struct Case {
@@ -93,7 +95,8 @@ TEST(Bitmap, PixelsOfEveryFormatReadBackThroughPaletteOrBitFields) {
         EXPECT_EQ(bitmap.PixelColor(10, 1), clBlack) << format;
         EXPECT_EQ(bitmap.PixelColor(4, 0), clBlack) << format;
         // Two colours only: red is nearer black than white.
-        EXPECT_EQ(bitmap.PixelColor(5, 1), format == pf1bit ? clBlack : RGBColor(255, 0, 0)) << format;
+        EXPECT_EQ(bitmap.PixelColor(5, 1), format == pf1bit ? clBlack : RGBColor(255, 0, 0))
+            << format;
     }
 }
 
@@ -102,10 +105,10 @@ TEST(Bitmap, RefusesPixelMemoryAboveTheLimit) {
     bitmap.SetPixelFormat(pf32bit);
     bitmap.SetSize(4, 4);
     try {
-        bitmap.SetSize(65536, 4097);  // 1 GiB and a row
+        bitmap.SetSize(65536, 1537);  // 384 MiB and a row
         FAIL();
     } catch (const EInvalidGraphic& e) {
-        EXPECT_EQ(e.Message(), "Bitmap size 65536 x 4097 is too large");
+        EXPECT_EQ(e.Message(), "Bitmap size 65536 x 1537 is too large");
     }
     EXPECT_THROW(bitmap.SetSize(0x7FFFFFFF, 0x7FFFFFFF), EInvalidGraphic);
     EXPECT_THROW(bitmap.SetSize(-1, 4), EInvalidGraphic);
@@ -133,13 +136,13 @@ TEST(Bitmap, SavesAWindowsBitmapFile) {
     EXPECT_EQ(U32(p + 14), 40u);
     EXPECT_EQ(U32(p + 18), 3u);
     EXPECT_EQ(U32(p + 22), 2u);
-    EXPECT_EQ(p[28], 4);      // bits per pixel
+    EXPECT_EQ(p[28], 4);         // bits per pixel
     EXPECT_EQ(U32(p + 30), 0u);  // uncompressed
     EXPECT_EQ(U32(p + 34), 8u);
-    EXPECT_EQ(U32(p + 46), 16u);  // colours used: the palette's entries
+    EXPECT_EQ(U32(p + 46), 16u);                  // colours used: the palette's entries
     EXPECT_EQ(U32(p + 54 + 9 * 4), 0x00FF0000u);  // entry 9, red, as blue-green-red-0
-    EXPECT_EQ(U32(p + offset), 0u);          // bottom row first
-    EXPECT_EQ(p[offset + 4], 0xF0);          // then the top row: white, black
+    EXPECT_EQ(U32(p + offset), 0u);               // bottom row first
+    EXPECT_EQ(p[offset + 4], 0xF0);               // then the top row: white, black
 }
 
 TEST(Bitmap, FileRoundTripKeepsFormatPaletteAndPixels) {
@@ -162,10 +165,110 @@ TEST(Bitmap, FileRoundTripKeepsFormatPaletteAndPixels) {
         }
         for (int y = 0; y < 3; ++y) {
             for (int x = 0; x < 7; ++x) {
-                EXPECT_EQ(copy.PixelColor(x, y), source.PixelColor(x, y)) << format << " " << x << "," << y;
+                EXPECT_EQ(copy.PixelColor(x, y), source.PixelColor(x, y))
+                    << format << " " << x << "," << y;
             }
         }
     }
+}
+
+// A 2 x 1 bit-field file with an info header of headerSize bytes; from 52 bytes on the masks
+// sit inside the header (V4: 108, V5: 124), with the 40-byte header they follow it.
+std::vector<uint8_t> BitFieldFile(uint32_t headerSize, int bits, std::array<uint32_t, 4> masks,
+                                  const std::vector<uint8_t>& row) {
+    std::vector<uint8_t> out;
+    auto put = [&out](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        }
+    };
+    const uint32_t maskBytes = headerSize >= 52 ? 0 : 12;
+    const uint32_t offset = 14 + headerSize + maskBytes;
+    put(0x4D42, 2);
+    put(offset + static_cast<uint32_t>(row.size()), 4);
+    put(0, 4);
+    put(offset, 4);
+    put(headerSize, 4);
+    put(2, 4);  // width
+    put(1, 4);  // height
+    put(1, 2);
+    put(static_cast<uint32_t>(bits), 2);
+    put(3, 4);  // bit fields
+    put(static_cast<uint32_t>(row.size()), 4);
+    out.insert(out.end(), 16, 0);  // resolution and colour counts
+    for (uint32_t i = 0; i < (headerSize >= 56 ? 4u : 3u); ++i) {
+        put(masks[i], 4);
+    }
+    out.resize(14 + headerSize + maskBytes, 0);  // colour space and the rest of the header
+    out.insert(out.end(), row.begin(), row.end());
+    return out;
+}
+
+TEST(Bitmap, BitFieldFilesWithMasksInsideTheInfoHeaderLoad) {
+    const std::vector<uint8_t> row565 = {0x00, 0xF8, 0xE0, 0x07};  // red, green
+    const std::vector<uint8_t> row555 = {0x1F, 0x80, 0xE0, 0x03};  // blue (alpha bit), green
+    const std::vector<uint8_t> row888 = {0x10, 0x20, 0x30, 0x80, 0xFF, 0xFF, 0xFF, 0x00};
+    const struct {
+        uint32_t headerSize;
+        int bits;
+        std::array<uint32_t, 4> masks;
+        std::vector<uint8_t> row;
+        TPixelFormat format;
+        TColor first, second;
+    } cases[] = {
+        {124,
+         16,
+         {0xF800, 0x07E0, 0x001F, 0},
+         row565,
+         pf16bit,
+         RGBColor(255, 0, 0),
+         RGBColor(0, 255, 0)},
+        {108,
+         16,
+         {0x7C00, 0x03E0, 0x001F, 0x8000},
+         row555,
+         pf15bit,
+         RGBColor(0, 0, 255),
+         RGBColor(0, 255, 0)},
+        {56,
+         16,
+         {0xF800, 0x07E0, 0x001F, 0},
+         row565,
+         pf16bit,
+         RGBColor(255, 0, 0),
+         RGBColor(0, 255, 0)},
+        {124,
+         32,
+         {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+         row888,
+         pf32bit,
+         RGBColor(0x30, 0x20, 0x10),
+         clWhite},
+        {40, 32, {0xFF0000, 0xFF00, 0xFF, 0}, row888, pf32bit, RGBColor(0x30, 0x20, 0x10), clWhite},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.headerSize << "-byte header, " << c.bits << " bits");
+        const std::vector<uint8_t> file = BitFieldFile(c.headerSize, c.bits, c.masks, c.row);
+        TMemoryStream stream;
+        stream.WriteBuffer(file.data(), static_cast<int64_t>(file.size()));
+        stream.SetPosition(0);
+        TBitmap bitmap;
+        ASSERT_NO_THROW(bitmap.LoadStream(stream));
+        EXPECT_EQ(bitmap.PixelFormat(), c.format);
+        EXPECT_EQ(bitmap.PixelColor(0, 0), c.first);
+        EXPECT_EQ(bitmap.PixelColor(1, 0), c.second);
+        if (c.bits == 32) {
+            EXPECT_EQ(bitmap.ScanLine(0)[3], 0x80);  // the fourth byte is kept
+        }
+    }
+    // Masks this bitmap has no format for are refused, wherever they sit.
+    const std::vector<uint8_t> file =
+        BitFieldFile(124, 16, {0x0F00, 0x00F0, 0x000F, 0xF000}, row565);
+    TMemoryStream stream;
+    stream.WriteBuffer(file.data(), static_cast<int64_t>(file.size()));
+    stream.SetPosition(0);
+    TBitmap bitmap;
+    EXPECT_THROW(bitmap.LoadStream(stream), EInvalidGraphic);
 }
 
 TEST(Bitmap, RejectsBrokenFilesBeforeAllocating) {

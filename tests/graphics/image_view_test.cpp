@@ -1,8 +1,9 @@
-#include "graphics/image_view.h"
-
 #include <gtest/gtest.h>
 
+#include "framework/core/exceptions.h"
 #include "graphics/bitmap.h"
+#include "graphics/canvas.h"
+#include "graphics/image_view.h"
 #include "graphics/unsupported_formats.h"
 
 namespace pogoda {
@@ -34,7 +35,8 @@ TEST(DestinationRect, PlacesThePicture) {
         {0, 0, 10, 10, false, false, true, Rect(5, 5, 5, 5)},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DestinationRect(c.w, c.h, c.cw, c.ch, c.stretch, c.proportional, c.center), c.expected)
+        EXPECT_EQ(DestinationRect(c.w, c.h, c.cw, c.ch, c.stretch, c.proportional, c.center),
+                  c.expected)
             << c.w << "x" << c.h << " in " << c.cw << "x" << c.ch;
     }
 }
@@ -112,6 +114,37 @@ TEST(ImageView, PaintsAtTheDestinationRect) {
     EXPECT_EQ(surface.PixelColor(1, 1), clBlack);
     EXPECT_EQ(surface.PixelColor(2, 2), RGBColor(255, 0, 0));
     EXPECT_EQ(surface.PixelColor(3, 3), RGBColor(255, 0, 0));
+    EXPECT_EQ(surface.PixelColor(4, 4), clBlack);
+}
+
+// A graphic that cannot be drawn, as a picture whose decoding fails at its first paint.
+class TBrokenGraphic : public TBitmap {
+    POGODA_GRAPHIC_CLASS(TBrokenGraphic)
+public:
+    void DrawInto(TCanvas& canvas, const TRect& rect) override {
+        TBitmap::DrawInto(canvas, rect);  // a part is drawn before the failure
+        throw EInvalidGraphic("Cannot draw");
+    }
+};
+POGODA_DEFINE_GRAPHIC_CLASS(TBrokenGraphic, TBitmap)
+
+TEST(ImageView, APaintThatFailsLeavesTheBackgroundAndRaisesNothing) {
+    FakeHost host;
+    host.bounds = Bounds(0, 0, 6, 6);
+    TImageView view(host);
+    TBrokenGraphic broken;
+    broken.SetPixelFormat(pf24bit);
+    broken.SetSize(4, 4);
+    broken.FillRect(Rect(0, 0, 4, 4), RGBColor(255, 0, 0));
+    view.Picture().SetGraphic(&broken);
+    TBitmap surface;
+    surface.SetPixelFormat(pf32bit);
+    surface.SetSize(6, 6);
+    surface.Canvas().SetBrushColor(RGBColor(1, 2, 3));
+    EXPECT_NO_THROW(view.Paint(surface.Canvas()));
+    EXPECT_FALSE(view.Drawing());
+    EXPECT_EQ(surface.PixelColor(0, 0), RGBColor(1, 2, 3));
+    EXPECT_EQ(surface.PixelColor(3, 3), RGBColor(1, 2, 3));
     EXPECT_EQ(surface.PixelColor(4, 4), clBlack);
 }
 

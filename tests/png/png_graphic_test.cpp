@@ -284,6 +284,107 @@ TEST(PNGDecode, ImageDataEndingEarlyKeepsTheBackground) {
               RGBColor(image.rows[0][0], image.rows[0][1], image.rows[0][2]));
 }
 
+// The background of gray and indexed pictures is what a pixel of the bKGD sample shows,
+// through the palette (gamma-corrected for gray), also an index past a short palette (black).
+TEST(PNGDecode, BackgroundOfGrayAndIndexedPicturesIsTheSamplesColour) {
+    struct Case {
+        uint8_t colorType;
+        uint8_t depth;
+        Bytes bkgd;
+        std::vector<Bytes> extra;
+        TColor expected;
+    };
+    const Bytes plte = Palette(4);
+    const TColor entry2 = RGBColor(plte[6], plte[7], plte[8]);
+    const TColor entry3 = RGBColor(plte[9], plte[10], plte[11]);
+    const Case cases[] = {
+        {0, 8, Be16(255), {}, clWhite},
+        {0, 8, Be16(128), {Chunk("gAMA", Be32(100000))}, RGBColor(186, 186, 186)},
+        {0, 16, Be16(0xFFFF), {}, clWhite},
+        {0, 16, Be16(0x8000), {}, RGBColor(127, 127, 127)},
+        {0, 4, Be16(3), {}, RGBColor(51, 51, 51)},
+        {0, 2, Be16(2), {}, RGBColor(170, 170, 170)},
+        {0, 1, Be16(1), {}, clWhite},
+        {0, 1, Be16(7), {}, clWhite},  // a sample the depth cannot hold: the default, white
+        {4, 8, Be16(200), {}, RGBColor(200, 200, 200)},
+        {4, 16, Be16(0x0101), {}, RGBColor(1, 1, 1)},
+        {3, 8, {2}, {Chunk("PLTE", plte)}, entry2},
+        {3, 2, {3}, {Chunk("PLTE", plte)}, entry3},
+        {3, 8, {200}, {Chunk("PLTE", plte)}, clBlack},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << int(c.colorType) << " depth " << int(c.depth)
+                                        << " bKGD " << int(c.bkgd.back()));
+        const RawImage image = Pattern(4, 6, c.depth, c.colorType);
+        const Bytes data = test::Deflate(test::FilteredData(image, false, {}));
+        // No row is produced: the whole picture shows the background.
+        const Bytes part(data.begin(), data.begin() + 2);
+        Bytes file = Concat({kSignature, Ihdr(4, 6, c.depth, c.colorType)});
+        for (const Bytes& chunk : c.extra) {
+            file = Concat({file, chunk});
+        }
+        file = Concat({file, Chunk("bKGD", c.bkgd), Chunk("IDAT", part), Chunk("IEND", {})});
+        TPNGGraphic graphic;
+        ASSERT_EQ(Load(graphic, file), "");
+        EXPECT_EQ(graphic.PixelColor(0, 0), c.expected);
+        EXPECT_EQ(graphic.PixelColor(3, 5), c.expected);
+    }
+}
+
+// Everything a load leaves in a graphic that a person or a later step can see.
+std::string Snapshot(const TPNGGraphic& graphic) {
+    std::string out = std::to_string(graphic.Width()) + "x" + std::to_string(graphic.Height()) +
+                      " format " + std::to_string(graphic.PixelFormat()) + " transparent " +
+                      std::to_string(graphic.Transparent()) + " key " +
+                      std::to_string(graphic.TransparentColor()) + " paletteModified " +
+                      std::to_string(graphic.PaletteModified());
+    const TPNGImageSummary& s = graphic.ImageSummary();
+    out += " summary " + std::to_string(s.Options) + " " + std::to_string(s.FileGamma) + " " +
+           std::to_string(s.ColorScheme) + " " + std::to_string(s.Interlaced) + "\n";
+    if (const TPalette* palette = graphic.Palette()) {
+        for (const TPaletteEntry& e : palette->Entries()) {
+            out += std::to_string(e.Red) + "," + std::to_string(e.Green) + "," +
+                   std::to_string(e.Blue) + " ";
+        }
+    }
+    for (int y = 0; y < graphic.Height(); ++y) {
+        const uint8_t* row = graphic.ScanLine(y);
+        out += "\n" + std::string(row, row + graphic.Stride());
+    }
+    return out;
+}
+
+// A graphic loaded again shows exactly what a fresh one shows: the previous file's row
+// routine, alpha option, gamma table and palette must not leak into the next.
+TEST(PNGDecode, LoadingAgainIsLikeLoadingFresh) {
+    auto file = [](const Format& f, uint32_t width, bool interlaced, const Bytes& gamma) {
+        std::vector<Bytes> before = {Chunk("gAMA", gamma)};
+        if (f.colorType == 3) {
+            before.push_back(Chunk("PLTE", Palette(1 << std::min(8, int(f.depth)))));
+        }
+        if (f.colorType == 0 || f.colorType == 2) {
+            const Bytes key = f.colorType == 0 ? Be16(1) : Concat({Be16(1), Be16(2), Be16(3)});
+            before.push_back(Chunk("tRNS", key));
+        }
+        return BuildPng(Pattern(width, 5, f.depth, f.colorType), interlaced, before);
+    };
+    for (const Format& first : kFormats) {
+        const Bytes firstFile = file(first, 7, true, Be32(45455));
+        for (const Format& second : kFormats) {
+            SCOPED_TRACE(testing::Message()
+                         << "type " << int(first.colorType) << "/" << int(first.depth) << " then "
+                         << int(second.colorType) << "/" << int(second.depth));
+            const Bytes secondFile = file(second, 13, false, Be32(100000));
+            TPNGGraphic fresh;
+            ASSERT_EQ(Load(fresh, secondFile), "");
+            TPNGGraphic reloaded;
+            ASSERT_EQ(Load(reloaded, firstFile), "");
+            ASSERT_EQ(Load(reloaded, secondFile), "");
+            EXPECT_EQ(Snapshot(reloaded), Snapshot(fresh));
+        }
+    }
+}
+
 // The zlib stream of raw, flushed to a byte boundary and not ended.
 Bytes DeflateFlushed(const Bytes& raw) {
     z_stream stream{};
@@ -423,6 +524,15 @@ TEST(PNGDecode, FailureTable) {
          kReadError},
         {"too large", withHeader(Ihdr(0x7FFFFFFF, 0x7FFFFFFF, 8, 2), {idat, iend}),
          "EInvalidGraphic: Bitmap size 2147483647 x 2147483647 is too large"},
+        // 858 MiB of bitmap: refused before anything is allocated.
+        {"bomb", withHeader(Ihdr(15000, 15000, 8, 6), {idat, iend}),
+         "EInvalidGraphic: Bitmap size 15000 x 15000 is too large"},
+        // The bitmap alone fits in the 384 MiB by 8828 bytes, its two rows do not.
+        {"rows past the limit", withHeader(Ihdr(10033, 10033, 8, 6), {idat, iend}),
+         "EInvalidGraphic: Bitmap size 10033 x 10033 is too large"},
+        // 120 MB of bitmap, but two 16-bit RGBA rows of 240 MB each on top.
+        {"rows too large", withHeader(Ihdr(30000000, 1, 16, 6), {idat, iend}),
+         "EInvalidGraphic: Bitmap size 30000000 x 1 is too large"},
         {"width above 2^31-1", withHeader(Ihdr(0x80000000u, 1, 8, 2), {idat, iend}), kInvalid},
     };
     for (const Case& c : cases) {
