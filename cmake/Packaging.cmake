@@ -14,6 +14,8 @@ if(POGODA_DEMO_BUILD)
   string(APPEND POGODA_RELEASE_NAME "-demo")
 endif()
 
+# The notices and readmes are made here; Makefiles do not create their folder as Ninja does.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/release)
 set(notices ${CMAKE_BINARY_DIR}/release/THIRD-PARTY-NOTICES.txt)
 add_custom_command(
   OUTPUT ${notices}

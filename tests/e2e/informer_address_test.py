@@ -37,6 +37,7 @@ class InformerOnPort(Informer):
 def build_release(args):
     env = dict(os.environ, CCACHE_BASEDIR=args.source_dir, CCACHE_NOHASHDIR="1")
     log = args.build_dir + ".log"
+    shutil.rmtree(args.build_dir, ignore_errors=True)  # the documented commands on a clean folder
     with open(log, "w") as out:
         for command in (["cmake", "--preset", "win32", "-B", args.build_dir, "-DPOGODA_TESTS=OFF",
                          f"-DPOGODA_INFORMER_URL={URL}"],
