@@ -1,7 +1,10 @@
-# Two builds of one commit give the same Windows binaries, wherever the clone is: the linker
-# writes no time into the PE header, and debug information names source files relative to the
-# source folder.
+# Two builds of one commit give the same Windows binaries, wherever the clone is and whether
+# ccache compiled them or not: the linker writes no time into the PE header, and debug
+# information names source files relative to the source folder. ccache (its base directory set,
+# as the presets do) hands the compiler paths relative to the build folder, from which Ninja
+# compiles: those are mapped as well.
 if(WIN32)
-  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
+  file(RELATIVE_PATH to_source ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${to_source}/=)
   add_link_options(LINKER:--no-insert-timestamp)
 endif()
