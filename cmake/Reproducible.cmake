@@ -5,7 +5,7 @@
 # compiles: those are mapped as well.
 if(WIN32)
   file(RELATIVE_PATH to_source ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
-  string(REGEX REPLACE "/*$" "/" to_source "${to_source}")  # "../.." or "../../": one slash
-  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${to_source}=)
+  string(REGEX REPLACE "/+$" "" to_source "${to_source}")
+  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${to_source}/=)
   add_link_options(LINKER:--no-insert-timestamp)
 endif()
