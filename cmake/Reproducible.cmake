@@ -6,6 +6,8 @@
 if(WIN32)
   file(RELATIVE_PATH to_source ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
   string(REGEX REPLACE "/+$" "" to_source "${to_source}")
-  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${to_source}/=)
+  # "./", not "": ccache keys on the replacement alone, so a new one keeps objects made with
+  # other prefixes out of the build.
+  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=./ -ffile-prefix-map=${to_source}/=./)
   add_link_options(LINKER:--no-insert-timestamp)
 endif()
