@@ -1,5 +1,5 @@
 # Cross build for 32-bit Windows with Debian's MinGW-w64 (posix thread model). This is the
-# build we ship; it is compiled and linked here but not run (wine64 cannot start 32-bit code).
+# build we ship; its tests and the program run here under the 32-bit Wine.
 set(POGODA_MINGW_TRIPLET i686-w64-mingw32)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 # Every processor that runs a supported Windows has SSE2: the PNG reader's SIMD filters run
