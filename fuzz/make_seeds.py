@@ -337,14 +337,18 @@ def jpeg_seeds(tools, work):
     out["two_components_48x32.jpg"] = two_components(out["separate_scans_48x32.jpg"])
 
     pending = {}
-    make("cmyk_adobe_inverted_48x32.jpg", "-colorspace", "CMYK", "-quality", "90")
-    cmyk = bytearray(out.pop("cmyk_adobe_inverted_48x32.jpg"))
-    pending["cmyk_adobe_inverted_48x32.jpg"] = bytes(cmyk)
-    # The Adobe marker's last byte is the transform: 2 says the four components are YCCK.
-    adobe = next(s for s in segments(bytes(cmyk))
-                 if s[0] == 0xEE and cmyk[s[1] + 4:s[1] + 9] == b"Adobe")
-    cmyk[adobe[2] - 1] = 2
-    pending["ycck_adobe_48x32.jpg"] = bytes(cmyk)
+    make("four_components_48x32.jpg", "-colorspace", "CMYK", "-quality", "90")
+    four = bytearray(out.pop("four_components_48x32.jpg"))
+    # The Adobe marker's last byte is the transform: 0 says the four components are CMYK,
+    # 2 that they are YCCK (the data stays as the encoder wrote it; only the path differs).
+    # fuzz_jpeg_data picks its settings by the input's length: padded after the end marker to
+    # a multiple of 16, these decode with the default ones (full size, 24-bit).
+    adobe = next(s for s in segments(bytes(four))
+                 if s[0] == 0xEE and four[s[1] + 4:s[1] + 9] == b"Adobe")
+    padding = bytes(-len(four) % 16)
+    for transform, name in ((0, "cmyk_adobe_inverted_48x32.jpg"), (2, "ycck_adobe_48x32.jpg")):
+        four[adobe[2] - 1] = transform
+        pending[name] = bytes(four) + padding
 
     base = out["sampling_420_48x32.jpg"]
     marks = segments(base)
