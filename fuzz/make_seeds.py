@@ -334,9 +334,13 @@ def jpeg_seeds(tools, work):
     scans.write_text("0;\n1;\n2;\n")
     make("separate_scans_48x32.jpg", "-scans", scans, source=work / "sampling_444_48x32.jpg",
          tool=jpegtran)
-    out["two_components_48x32.jpg"] = two_components(out["separate_scans_48x32.jpg"])
+    two = two_components(out["separate_scans_48x32.jpg"])
+    # Padded by length for fuzz_jpeg_data (see the four-component seeds below): the first
+    # decodes with the default settings, the second into 8 bits through a colour map.
+    out["two_components_48x32.jpg"] = two + bytes(-len(two) % 16)
+    pending_two = two + bytes(-len(two) % 16 + 8)
 
-    pending = {}
+    pending = {"two_components_8bit_colour_map_48x32.jpg": pending_two}
     make("four_components_48x32.jpg", "-colorspace", "CMYK", "-quality", "90")
     four = bytearray(out.pop("four_components_48x32.jpg"))
     # The Adobe marker's last byte is the transform: 0 says the four components are CMYK,
