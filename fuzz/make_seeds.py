@@ -13,7 +13,8 @@ libjpeg-turbo builds install (default: $POGODA_DEPS_ROOT/sanitize-gcc/bin): samp
 CMYK (Adobe, inverted), YCCK, two components, and files cut short at several points.
 
 Seeds that still crash the program are written to fuzz/pending/<target>, which no test
-replays; move them to fuzz/corpus/<target> once the fault is fixed.
+replays; move them to fuzz/corpus/<target> once the fault is fixed. The inputs there whose
+names begin with "valgrind_" are campaign finds that memcheck flags, kept by hand.
 """
 
 import argparse

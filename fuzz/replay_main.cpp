@@ -16,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 namespace {
 
 int Replay(const std::filesystem::path& path) {
+    // Named first, so what a checker reports next (valgrind, a sanitizer) has its input.
+    std::fprintf(stderr, "replaying %s\n", path.c_str());
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "cannot read %s\n", path.c_str());
