@@ -26,13 +26,25 @@ namespace {
 // Larger canvases are valid but only slow the campaign down.
 constexpr int64_t kMaxCanvasPixels = int64_t{1} << 22;
 
-// The fetch's folder: one private folder per process, so parallel runs never share a file.
+// The fetch's folder: one private folder per process, so parallel runs never share a file;
+// removed when the process ends.
+class TFetchFolder {
+public:
+    TFetchFolder() {
+        if (mkdtemp(m_folder.data()) == nullptr) std::abort();
+    }
+    TFetchFolder(const TFetchFolder&) = delete;
+    TFetchFolder& operator=(const TFetchFolder&) = delete;
+    ~TFetchFolder() { rmdir(m_folder.c_str()); }
+    std::string WeatherFile() const { return m_folder + "/gis.png"; }
+
+private:
+    std::string m_folder = "/tmp/pogoda-fuzz-road-XXXXXX";
+};
+
 const std::string& WeatherFile() {
-    static const std::string path = [] {
-        std::string folder = "/tmp/pogoda-fuzz-road-XXXXXX";
-        if (mkdtemp(folder.data()) == nullptr) std::abort();
-        return folder + "/gis.png";
-    }();
+    static const TFetchFolder folder;
+    static const std::string path = folder.WeatherFile();
     return path;
 }
 
