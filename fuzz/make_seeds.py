@@ -14,7 +14,8 @@ CMYK (Adobe, inverted), YCCK, two components, and files cut short at several poi
 
 Seeds that still crash the program are written to fuzz/pending/<target>, which no test
 replays; move them to fuzz/corpus/<target> once the fault is fixed. The inputs there whose
-names begin with "valgrind_" are campaign finds that memcheck flags, kept by hand.
+names begin with "valgrind_" are campaign finds that memcheck flags, kept by hand, as is
+fuzz_bmp's zero-width file (54 bytes that take seconds to load).
 """
 
 import argparse
