@@ -340,9 +340,9 @@ def jpeg_seeds(tools, work):
     # Padded by length for fuzz_jpeg_data (see the four-component seeds below): the first
     # decodes with the default settings, the second into 8 bits through a colour map.
     out["two_components_48x32.jpg"] = two + bytes(-len(two) % 16)
-    pending_two = two + bytes(-len(two) % 16 + 8)
+    out["two_components_8bit_colour_map_48x32.jpg"] = two + bytes(-len(two) % 16 + 8)
 
-    pending = {"two_components_8bit_colour_map_48x32.jpg": pending_two}
+    pending = {}
     make("four_components_48x32.jpg", "-colorspace", "CMYK", "-quality", "90")
     four = bytearray(out.pop("four_components_48x32.jpg"))
     # The Adobe marker's last byte is the transform: 0 says the four components are CMYK,
@@ -354,7 +354,7 @@ def jpeg_seeds(tools, work):
     padding = bytes(-len(four) % 16)
     for transform, name in ((0, "cmyk_adobe_inverted_48x32.jpg"), (2, "ycck_adobe_48x32.jpg")):
         four[adobe[2] - 1] = transform
-        pending[name] = bytes(four) + padding
+        out[name] = bytes(four) + padding
 
     base = out["sampling_420_48x32.jpg"]
     marks = segments(base)
