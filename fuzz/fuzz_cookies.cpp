@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             store.StoreSetCookie(value, host);
         }
         if (selector & 0x40) {
-            const std::string header =
-                store.BuildCookieHeader(TNetURI(kUrls[(selector >> 3) % std::size(kUrls)]), selector & 0x20);
+            const std::string header = store.BuildCookieHeader(
+                TNetURI(kUrls[(selector >> 3) % std::size(kUrls)]), selector & 0x20);
             if (!header.empty() && header.find('=') == std::string::npos) __builtin_trap();
         }
     }
