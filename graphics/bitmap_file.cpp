@@ -180,7 +180,8 @@ void TBitmap::LoadStream(TStream& stream) {
     const TPalette palette = image.m_palette;
     image.Allocate(width, height, format);
     image.m_palette = palette;
-    for (int row = 0; row < height; ++row) {
+    // Rows of width 0 hold nothing: a height of 2^31-1 must not mean 2^31-1 empty reads.
+    for (int row = 0; stride > 0 && row < height; ++row) {
         // File rows run bottom-up unless the height is negative.
         stream.ReadBuffer(image.ScanLine(topDown ? row : height - 1 - row), stride);
     }
