@@ -26,10 +26,14 @@ if(POGODA_INSTRUMENTED_DEPS)
     message(FATAL_ERROR "The instrumented zlib and libjpeg are missing from ${instrumented}: "
                         "run scripts/bootstrap")
   endif()
+  # The _RELEASE names too: a build folder configured before keeps Debian's in its cache, and
+  # the find modules prefer those for the imported targets.
   set(ZLIB_INCLUDE_DIR ${instrumented}/include)
   set(ZLIB_LIBRARY ${instrumented}/lib/libz.a)
+  set(ZLIB_LIBRARY_RELEASE ${ZLIB_LIBRARY})
   set(JPEG_INCLUDE_DIR ${instrumented}/include)
   set(JPEG_LIBRARY ${instrumented}/lib/libjpeg.a)
+  set(JPEG_LIBRARY_RELEASE ${JPEG_LIBRARY})
   message(STATUS "zlib and libjpeg: instrumented, from ${instrumented}")
 endif()
 
