@@ -113,8 +113,6 @@ protected:
     void SetVisibleFlag(bool value) { m_visible = value; }
 
 private:
-    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
-                                            LPARAM lParam);
     void CreateHandle();
     void FontChanged();
     void ApplyHint();
