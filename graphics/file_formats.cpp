@@ -3,19 +3,13 @@
 #include <algorithm>
 
 #include "framework/core/text.h"
-#include "graphics/bitmap.h"
 #include "graphics/graphic.h"
-#include "graphics/jpeg_image.h"
-#include "graphics/png_graphic.h"
-#include "graphics/unsupported_formats.h"
+#include "graphics/picture_formats.h"
 
 namespace pogoda {
 
 TFileFormatsList::TFileFormatsList() {
-    RegisterFormat("wmf", "Metafiles", TMetafile::ClassRef());
-    RegisterFormat("emf", "Enhanced Metafiles", TMetafile::ClassRef());
-    RegisterFormat("ico", "Icons", TIconGraphic::ClassRef());
-    RegisterFormat("bmp", "Bitmaps", TBitmap::ClassRef());
+    RegisterBuiltInFormats(*this);
 }
 
 void TFileFormatsList::RegisterFormat(std::string_view extension, std::string_view description,
@@ -49,11 +43,11 @@ void TFileFormatsList::RemoveFormatsOfClass(const TGraphicClass& graphicClass) {
 }
 
 TFileFormatsList& GetFileFormats() {
-    // The format units' start-up, in the order the program runs it.
+    // Made on first use, which is the program's start-up, so the format units' registrations
+    // run once and in a known order, not in the order static objects happen to be made.
     static TFileFormatsList formats = [] {
         TFileFormatsList list;
-        RegisterJPEGFormats(list);
-        RegisterPNGFormat(list);
+        RegisterStartUpFormats(list);
         return list;
     }();
     return formats;

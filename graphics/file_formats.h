@@ -40,8 +40,8 @@ private:
     std::vector<TFileFormat> m_formats;
 };
 
-// The process's registry, made on first use and then extended by the format units in order:
-// jpeg and jpg, then png.
+// The process's registry, made on first use and then extended by the format units in the
+// order of the start-up list (graphics/picture_formats.cpp): jpeg and jpg, then png.
 TFileFormatsList& GetFileFormats();
 
 }  // namespace pogoda

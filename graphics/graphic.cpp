@@ -62,11 +62,6 @@ void TGraphic::LoadFile(const std::string& path) {
     LoadStream(file);
 }
 
-void TGraphic::SaveFile(const std::string& path) const {
-    TFileStream file(path, fmCreate);
-    SaveStream(file);
-}
-
 void TGraphic::ReportProgress(TProgressStage stage, uint8_t percentDone, bool redrawNow,
                               TRect& rect, const std::string& msg) {
     OnProgress(this, stage, percentDone, redrawNow, rect, msg);

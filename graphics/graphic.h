@@ -80,7 +80,6 @@ public:
     // Opens the file for reading with writes by others denied, loads it, closes it (also on
     // failure). An unopenable file raises EFOpenError.
     virtual void LoadFile(const std::string& path);
-    virtual void SaveFile(const std::string& path) const;
     virtual void LoadStream(TStream& stream) = 0;
     virtual void SaveStream(TStream& stream) const = 0;
 

@@ -50,8 +50,6 @@ TImageView::TImageView(IHost& host) : m_host(host) {
     m_picture.OnProgress = TProgressEvent::Bind(this, &TImageView::PictureProgress);
 }
 
-void TImageView::SetPicture(const TPicture& source) { m_picture.Assign(&source); }
-
 void TImageView::SetAutoSize(bool value) {
     m_autoSize = value;
     PictureChanged(&m_picture);

@@ -28,8 +28,6 @@ public:
     TImageView& operator=(const TImageView&) = delete;
 
     TPicture& Picture() { return m_picture; }
-    // Replaces the picture's graphic with a copy of source's.
-    void SetPicture(const TPicture& source);
 
     // Settings (all off by default); each setter applies at once.
     bool AutoSize() const { return m_autoSize; }

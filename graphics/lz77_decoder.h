@@ -32,8 +32,6 @@ public:
 
     // The result of the last inflate call (Z_OK, Z_STREAM_END, or an error).
     int ZLibResult() const { return m_result; }
-    uint32_t AvailableInput() const { return m_stream.avail_in; }
-    uint32_t AvailableOutput() const { return m_stream.avail_out; }
 
 private:
     z_stream m_stream{};

@@ -53,12 +53,6 @@ void TPicture::LoadPictureFile(const std::string& path) {
     Install(std::move(graphic));
 }
 
-void TPicture::SaveToFile(const std::string& path) const {
-    if (m_graphic) {
-        m_graphic->SaveFile(path);
-    }
-}
-
 void TPicture::ReadStoredData(TStream& stream) {
     uint8_t length = 0;
     stream.ReadBuffer(&length, 1);

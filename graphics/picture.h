@@ -39,7 +39,6 @@ public:
     // extension raises EInvalidGraphic "Unknown picture file extension (.%s)"; on any failure
     // the previous graphic stays.
     void LoadPictureFile(const std::string& path);
-    void SaveToFile(const std::string& path) const;
 
     // The "Data" property: a length byte, the class name, the graphic's stored data. An
     // unregistered class name gives an empty picture without error.

@@ -4,20 +4,6 @@ namespace pogoda {
 
 namespace {
 
-class IndexLock {
-public:
-    IndexLock(TNetCookies& cookies, TNetLockAccess access) : m_cookies(cookies), m_access(access) {
-        m_cookies.LockDomainIndex(access);
-    }
-    ~IndexLock() { m_cookies.UnlockDomainIndex(m_access); }
-    IndexLock(const IndexLock&) = delete;
-    IndexLock& operator=(const IndexLock&) = delete;
-
-private:
-    TNetCookies& m_cookies;
-    TNetLockAccess m_access;
-};
-
 TNetCookieList& DomainList(const TNetCookieList& index, int i) {
     return *static_cast<TNetCookieList*>(index.Objects(i));
 }
@@ -55,7 +41,7 @@ void TNetCookies::UnlockDomainIndex(TNetLockAccess access) {
 }
 
 void TNetCookies::LinkCookie(TNetCookieRFC2109* cookie) {
-    const IndexLock lock(*this, caReadWrite);
+    const TNetDomainIndexLock lock(*this, caReadWrite);
     int domain = m_domainIndex.IndexOf(cookie->Domain);
     if (domain < 0) domain = m_domainIndex.AddObject(cookie->Domain, new TNetCookieList);
     TNetCookieList& names = DomainList(m_domainIndex, domain);
@@ -70,7 +56,7 @@ void TNetCookies::LinkCookie(TNetCookieRFC2109* cookie) {
 }
 
 void TNetCookies::Unlink(TNetNetscapeCookie* cookie) {
-    const IndexLock lock(*this, caReadWrite);
+    const TNetDomainIndexLock lock(*this, caReadWrite);
     const int domain = m_domainIndex.IndexOf(cookie->Domain);
     if (domain >= 0) {
         TNetCookieList& names = DomainList(m_domainIndex, domain);

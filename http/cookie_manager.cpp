@@ -9,23 +9,6 @@ namespace pogoda {
 
 namespace {
 
-class IndexLock {
-public:
-    IndexLock(TNetCookies& cookies, TNetLockAccess access)
-        : m_cookies(cookies), m_access(access), m_index(cookies.LockDomainIndex(access)) {}
-    ~IndexLock() { m_cookies.UnlockDomainIndex(m_access); }
-    IndexLock(const IndexLock&) = delete;
-    IndexLock& operator=(const IndexLock&) = delete;
-
-    TNetCookieList& Index() { return m_index; }
-    TNetCookieList& Domain(int i) { return *static_cast<TNetCookieList*>(m_index.Objects(i)); }
-
-private:
-    TNetCookies& m_cookies;
-    TNetLockAccess m_access;
-    TNetCookieList& m_index;
-};
-
 bool IsSentTo(const TNetCookieRFC2109& cookie, const TNetURI& uri, bool secure) {
     return !cookie.Path.empty() && uri.Path.starts_with(cookie.Path) &&
            (!cookie.Secure || secure) && !cookie.Value.empty();
@@ -83,7 +66,7 @@ void TNetCookieManager::StoreParsedCookie(TNetCookieRFC2109* cookie, const std::
 }
 
 void TNetCookieManager::RemoveExpiredCookies() {
-    IndexLock lock(*m_cookies, caReadWrite);
+    TNetDomainIndexLock lock(*m_cookies, caReadWrite);
     const TDateTime now = Now();
     for (int d = 0; d < lock.Index().Count(); ++d) {
         TNetCookieList& names = lock.Domain(d);
@@ -98,7 +81,7 @@ void TNetCookieManager::RemoveExpiredCookies() {
 
 std::string TNetCookieManager::BuildCookieHeader(const TNetURI& uri, bool secure) {
     RemoveExpiredCookies();
-    IndexLock lock(*m_cookies, caRead);
+    TNetDomainIndexLock lock(*m_cookies, caRead);
     if (lock.Index().Count() == 0) return {};
 
     TNetCookieList byPath;

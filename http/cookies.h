@@ -123,6 +123,24 @@ private:
     TNetCookieList m_domainIndex;
 };
 
+// The domain index locked for the scope.
+class TNetDomainIndexLock {
+public:
+    TNetDomainIndexLock(TNetCookies& cookies, TNetLockAccess access)
+        : m_cookies(cookies), m_access(access), m_index(cookies.LockDomainIndex(access)) {}
+    ~TNetDomainIndexLock() { m_cookies.UnlockDomainIndex(m_access); }
+    TNetDomainIndexLock(const TNetDomainIndexLock&) = delete;
+    TNetDomainIndexLock& operator=(const TNetDomainIndexLock&) = delete;
+
+    TNetCookieList& Index() { return m_index; }
+    TNetCookieList& Domain(int i) { return *static_cast<TNetCookieList*>(m_index.Objects(i)); }
+
+private:
+    TNetCookies& m_cookies;
+    TNetLockAccess m_access;
+    TNetCookieList& m_index;
+};
+
 using TOnManagerEvent = TEvent<TObject* /*ASender*/, TNetCookies* /*ACookieCollection*/>;
 using TOnNewCookieEvent =
     TEvent<TObject* /*ASender*/, TNetCookieRFC2109* /*ACookie*/, bool& /*VAccept*/>;

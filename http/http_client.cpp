@@ -77,13 +77,12 @@ int32_t TNetHTTPResponse::StatusCode() {
     TakeToken(rest, " ");
     rest = Trim(rest);
     const std::string code = TakeToken(rest, " ", false);
-    m_statusCode = StrToIntDef(code, -1);
     // Only a plain decimal number is a status code.
+    if (code.empty()) return -1;
     for (char c : code) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) m_statusCode = -1;
+        if (!std::isdigit(static_cast<unsigned char>(c))) return -1;
     }
-    if (code.empty()) m_statusCode = -1;
-    return m_statusCode;
+    return StrToIntDef(code, -1);
 }
 
 bool TNetHTTPResponse::ConnectionReusable() {
@@ -104,7 +103,6 @@ bool TNetHTTPResponse::ConnectionReusable() {
                 SameText(connection, "KEEP-ALIVE") || SameText(proxyConnection, "KEEP-ALIVE");
         }
     }
-    m_connectionReusable = reusable;
     return reusable;
 }
 

@@ -53,8 +53,6 @@ public:
 
 private:
     TNetCustomHTTP& m_client;
-    int32_t m_statusCode = -1;
-    bool m_connectionReusable = false;
 };
 
 using TNetHTTPOnRedirectEvent =

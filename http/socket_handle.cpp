@@ -42,8 +42,8 @@ void TNetSocketHandle::SetPeerAddress(const std::string& address, int32_t port) 
 bool TNetSocketHandle::TryBind(int32_t port) {
     const int r = GStack->SockBind(Handle, 2, IP, port);
     if (r != -1) return true;
-    if (GStack->CheckSocketResult(r, {kErrAddressInUse})) return false;
-    return true;  // unreachable: CheckSocketResult raised
+    // An address in use is a refusal to try the next port; any other failure raises.
+    return !GStack->CheckSocketResult(r, {kErrAddressInUse});
 }
 
 void TNetSocketHandle::BindLocal() {

@@ -1,6 +1,7 @@
 #include "framework/win32/application.h"
 
 #include <commctrl.h>
+
 #include <objbase.h>
 
 #include "framework/core/definitions.h"
@@ -8,7 +9,7 @@
 #include "framework/core/text.h"
 #include "framework/win32/form.h"
 #include "framework/win32/wide_text.h"
-#include "framework/win32/window_errors.h"
+#include "framework/win32/window_procedure.h"
 
 namespace pogoda {
 
@@ -37,19 +38,19 @@ TApplication::TApplication() : TComponent(nullptr) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = &TApplication::WindowProcedure;
+    wc.lpfnWndProc =
+        &ObjectWindowProcedure<TApplication, &TApplication::m_window, &TApplication::Dispatch>;
     wc.hInstance = instance;
     wc.hIcon = LoadIconW(instance, L"MAINICON");
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.lpszClassName = L"PogodaApplication";
     RegisterClassExW(&wc);
-    m_window.Reset(CreateWindowExW(0, wc.lpszClassName, L"",
-                                   WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU |
-                                       WS_MINIMIZEBOX,
-                                   GetSystemMetrics(SM_CXSCREEN) / 2,
-                                   GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr,
-                                   instance, this));
-    if (!m_window) throw EInvalidOperation("Error creating window");
+    HWND window =
+        CreateWindowExW(0, wc.lpszClassName, L"",
+                        WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                        GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
+                        nullptr, nullptr, instance, this);
+    if (!ObjectWindowCreated(m_window, window)) throw EInvalidOperation("Error creating window");
     Application = this;
     m_previousPump = SetMessagePump(this);
 }
@@ -57,7 +58,7 @@ TApplication::TApplication() : TComponent(nullptr) {
 TApplication::~TApplication() {
     DestroyComponents();
     SetMessagePump(m_previousPump);
-    m_window.Reset();
+    DestroyObjectWindow(m_window);
     if (Application == this) Application = nullptr;
     if (m_comInitialized) CoUninitialize();
 }
@@ -178,25 +179,6 @@ LRESULT TApplication::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     }
     return DefWindowProcW(m_window.Get(), message, wParam, lParam);
-}
-
-LRESULT CALLBACK TApplication::WindowProcedure(HWND window, UINT message, WPARAM wParam,
-                                               LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<TApplication*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self == nullptr || self->m_window.Get() != window) {
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    try {
-        return self->Dispatch(message, wParam, lParam);
-    } catch (const std::exception& error) {
-        HandleWindowException(error);
-        return 0;
-    }
 }
 
 }  // namespace pogoda

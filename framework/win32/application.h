@@ -67,8 +67,6 @@ public:
     void FormVisibilityChanged();
 
 private:
-    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
-                                            LPARAM lParam);
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
     void LoadForm(TForm& form, const wchar_t* resourceName);
     bool ProcessMessage();

@@ -40,13 +40,6 @@ void TIcon::LoadFromStream(TStream& stream) {
     m_image = std::make_shared<TIconHandle>(icon);
 }
 
-void TIcon::LoadFromResource(const wchar_t* name) {
-    HICON icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), name, IMAGE_ICON, 0, 0,
-                                               LR_DEFAULTSIZE));
-    if (icon == nullptr) throw EInvalidGraphic(kInvalidIcon);
-    m_image = std::make_shared<TIconHandle>(icon);
-}
-
 void TIcon::Assign(const TPersistent* source) {
     if (source == nullptr) {
         m_image.reset();

@@ -22,8 +22,6 @@ public:
     // Takes the stream's bytes from its position as an icon file (.ico) and uses its first
     // image. Raises EInvalidGraphic "Icon image is not valid" for anything else.
     void LoadFromStream(TStream& stream);
-    // An icon group resource of the executable, at the system's large icon size.
-    void LoadFromResource(const wchar_t* name);
     void Clear() { m_image.reset(); }
 
     void Assign(const TPersistent* source) override;

@@ -18,13 +18,13 @@ public:
     explicit TUtilityWindow(THandler handler);
     TUtilityWindow(const TUtilityWindow&) = delete;
     TUtilityWindow& operator=(const TUtilityWindow&) = delete;
+    ~TUtilityWindow();
 
     HWND Handle() const { return m_window.Get(); }
     LRESULT Default(UINT message, WPARAM wParam, LPARAM lParam) const;
 
 private:
-    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
-                                            LPARAM lParam);
+    LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
 
     THandler m_handler;
     TWindowHandle m_window;

@@ -8,7 +8,7 @@
 #include "framework/core/exceptions.h"
 #include "framework/win32/dpi.h"
 #include "framework/win32/wide_text.h"
-#include "framework/win32/window_errors.h"
+#include "framework/win32/window_procedure.h"
 
 namespace pogoda {
 
@@ -151,7 +151,8 @@ const wchar_t* TWinControl::OwnWindowClass(const wchar_t* name, UINT classStyle)
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof(wc);
         wc.style = classStyle;
-        wc.lpfnWndProc = &TWinControl::WindowProcedure;
+        wc.lpfnWndProc =
+            &ObjectWindowProcedure<TWinControl, &TWinControl::m_handle, &TWinControl::Dispatch>;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
         wc.hIcon = LoadIconW(wc.hInstance, L"MAINICON");
@@ -175,7 +176,8 @@ void TWinControl::CreateHandle() {
                                   params.style, r.left, r.top, r.right - r.left,
                                   r.bottom - r.top, params.parent, nullptr,
                                   GetModuleHandleW(nullptr), this);
-    if (window == nullptr) throw EInvalidOperation("Error creating window");
+    if (!ObjectWindowCreated(m_handle, window)) throw EInvalidOperation("Error creating window");
+    // A window of a system class does not come through WM_NCCREATE here: adopt it now.
     if (m_handle.Get() != window) m_handle.Reset(window);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     CreateWnd();
@@ -193,9 +195,7 @@ void TWinControl::CreateWnd() {
 void TWinControl::DestroyHandle() {
     for (TWinControl* child : m_controls) child->DestroyHandle();
     if (!m_handle) return;
-    // Messages sent while the window goes away must not reach a half-destroyed object.
-    SetWindowLongPtrW(m_handle.Get(), GWLP_USERDATA, 0);
-    m_handle.Reset();
+    DestroyObjectWindow(m_handle);
 }
 
 RECT TWinControl::ScreenBounds() const {
@@ -301,24 +301,6 @@ LRESULT TWinControl::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     }
     return DefWindowProcW(m_handle.Get(), message, wParam, lParam);
-}
-
-LRESULT CALLBACK TWinControl::WindowProcedure(HWND window, UINT message, WPARAM wParam,
-                                              LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        auto* control = static_cast<TWinControl*>(create->lpCreateParams);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
-        if (control != nullptr) control->m_handle.Reset(window);
-    }
-    TWinControl* control = FromHandle(window);
-    if (control == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-    try {
-        return control->Dispatch(message, wParam, lParam);
-    } catch (const std::exception& error) {
-        HandleWindowException(error);
-        return 0;
-    }
 }
 
 }  // namespace pogoda

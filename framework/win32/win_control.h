@@ -33,7 +33,6 @@ public:
 
     TWinControl* Parent() const { return m_parent; }
     void SetParent(TWinControl* parent);
-    const std::vector<TWinControl*>& Controls() const { return m_controls; }
 
     int Left() const { return m_left; }
     int Top() const { return m_top; }
@@ -113,8 +112,6 @@ protected:
     void SetVisibleFlag(bool value) { m_visible = value; }
 
 private:
-    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
-                                            LPARAM lParam);
     void CreateHandle();
     void FontChanged();
     void ApplyHint();

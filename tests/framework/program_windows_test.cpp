@@ -1,13 +1,15 @@
 // The framework's window rules on the program's own two windows, built from the stored
 // definitions linked into this test: the error box text, modal showing, the taskbar window,
-// the end of the message loop, the tab order and silent aborts.
-
-#include <gtest/gtest.h>
+// the end of the message loop, the tab order, silent aborts and the web pages they open.
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/addresses.h"
+#include "app/shell_open.h"
 #include "app/unit1.h"
 #include "app/unit2.h"
 #include "framework/core/exceptions.h"
@@ -200,6 +202,31 @@ TEST_F(ProgramWindowsTest, AnAbortIsHandledSilently) {
     application.HandleException(EAbort("Operation aborted"));
     application.HandleException(EInvalidOperation("shown"));
     EXPECT_EQ(handled, std::vector<std::string>{"shown"});
+}
+
+// Records what the program asks the shell to open instead of starting a browser.
+class TRecordingShell : public TShellOpen {
+public:
+    TRecordingShell() : m_previous(SetShellOpen(this)) {}
+    ~TRecordingShell() override { SetShellOpen(m_previous); }
+    void Open(HWND owner, const std::string& url) override { opened.emplace_back(owner, url); }
+
+    std::vector<std::pair<HWND, std::string>> opened;
+
+private:
+    TShellOpen* m_previous;
+};
+
+TEST_F(ProgramWindowsTest, WebPagesOpenThroughTheShellOwnedByTheWindowClicked) {
+    TRecordingShell shell;
+    // A double click on the weather picture opens the forecast; a click on the About window's
+    // city caption opens the city's site.
+    SendMessageW(Form1->Image1->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, 0);
+    SendMessageW(Form2->Label2->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    SendMessageW(Form2->Label2->Handle(), WM_LBUTTONUP, 0, 0);
+    using TOpened = std::vector<std::pair<HWND, std::string>>;
+    EXPECT_EQ(shell.opened,
+              (TOpened{{Form1->Handle(), kForecastUrl}, {Form2->Handle(), kCityUrl}}));
 }
 
 }  // namespace

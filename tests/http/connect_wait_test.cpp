@@ -19,6 +19,7 @@
 #include "http/socket_exceptions.h"
 #include "http/stack.h"
 #include "http/tcp_connection.h"
+#include "tests/http/forwarding_stack.h"
 #include "tests/http/full_backlog.h"
 #include "tests/http/script_server.h"
 
@@ -37,56 +38,28 @@ std::vector<std::string> g_misuses;
 int g_connectsSeen = 0;
 
 // The platform stack, watching connects and closes.
-class TWatchingStack : public TNetStack {
+class TWatchingStack : public TForwardingStack {
 public:
-    TWatchingStack() : m_inner(NewPlatformStack()) {}
-    TNetSocket SockCreate(int f, int t, int p) override { return m_inner->SockCreate(f, t, p); }
-    int SockBind(TNetSocket s, int f, const std::string& ip, int port) override {
-        return m_inner->SockBind(s, f, ip, port);
-    }
     int SockConnect(TNetSocket s, int f, const std::string& ip, int port) override {
         Enter(s);
-        const int r = m_inner->SockConnect(s, f, ip, port);
+        const int r = TForwardingStack::SockConnect(s, f, ip, port);
         Leave(s);
         return r;
     }
     int SockConnectAbortable(TNetSocket s, int f, const std::string& ip, int port,
                              const TNetConnectAbort& a) override {
         Enter(s);
-        const int r = m_inner->SockConnectAbortable(s, f, ip, port, a);
+        const int r = TForwardingStack::SockConnectAbortable(s, f, ip, port, a);
         Leave(s);
         return r;
     }
     int SockClose(TNetSocket s) override {
         Check(s, "closed");
-        return m_inner->SockClose(s);
+        return TForwardingStack::SockClose(s);
     }
     int SockShutdown(TNetSocket s, int how) override {
         Check(s, "shut down");
-        return m_inner->SockShutdown(s, how);
-    }
-    int SockRecv(TNetSocket s, void* b, int n, int f) override {
-        return m_inner->SockRecv(s, b, n, f);
-    }
-    int SockSend(TNetSocket s, const void* b, int n, int f) override {
-        return m_inner->SockSend(s, b, n, f);
-    }
-    int SockSetOption(TNetSocket s, int l, int n, const void* v, int len) override {
-        return m_inner->SockSetOption(s, l, n, v, len);
-    }
-    int SockLocalName(TNetSocket s, std::string& ip, int& port) override {
-        return m_inner->SockLocalName(s, ip, port);
-    }
-    int SockPeerName(TNetSocket s, std::string& ip, int& port) override {
-        return m_inner->SockPeerName(s, ip, port);
-    }
-    std::string HostByName(const std::string& host) override { return m_inner->HostByName(host); }
-    int LastErrorCode() override { return m_inner->LastErrorCode(); }
-
-protected:
-    int DoSelect(std::vector<TNetSocket>* r, std::vector<TNetSocket>* w, std::vector<TNetSocket>* e,
-                 int ms) override {
-        return m_inner->SockSelect(r, w, e, ms);
+        return TForwardingStack::SockShutdown(s, how);
     }
 
 private:
@@ -105,8 +78,6 @@ private:
             g_misuses.push_back("socket " + std::to_string(s) + " " + what + " during its connect");
         }
     }
-
-    std::unique_ptr<TNetStack> m_inner;
 };
 
 TNetStack* NewWatchingStack() { return new TWatchingStack(); }

@@ -14,6 +14,7 @@
 #include "http/socket_handle.h"
 #include "http/stack.h"
 #include "http/tcp_connection.h"
+#include "tests/http/forwarding_stack.h"
 #include "tests/http/script_server.h"
 
 namespace pogoda {
@@ -24,50 +25,17 @@ std::vector<int> g_selects;
 int g_stacksMade = 0;
 int g_stacksFreed = 0;
 
-class TRecordingStack : public TNetStack {
+class TRecordingStack : public TForwardingStack {
 public:
-    TRecordingStack() : m_inner(NewPlatformStack()) { ++g_stacksMade; }
+    TRecordingStack() { ++g_stacksMade; }
     ~TRecordingStack() override { ++g_stacksFreed; }
-    TNetSocket SockCreate(int f, int t, int p) override { return m_inner->SockCreate(f, t, p); }
-    int SockBind(TNetSocket s, int f, const std::string& ip, int port) override {
-        return m_inner->SockBind(s, f, ip, port);
-    }
-    int SockConnect(TNetSocket s, int f, const std::string& ip, int port) override {
-        return m_inner->SockConnect(s, f, ip, port);
-    }
-    int SockConnectAbortable(TNetSocket s, int f, const std::string& ip, int port,
-                             const TNetConnectAbort& a) override {
-        return m_inner->SockConnectAbortable(s, f, ip, port, a);
-    }
-    int SockClose(TNetSocket s) override { return m_inner->SockClose(s); }
-    int SockShutdown(TNetSocket s, int how) override { return m_inner->SockShutdown(s, how); }
-    int SockRecv(TNetSocket s, void* b, int n, int f) override {
-        return m_inner->SockRecv(s, b, n, f);
-    }
-    int SockSend(TNetSocket s, const void* b, int n, int f) override {
-        return m_inner->SockSend(s, b, n, f);
-    }
-    int SockSetOption(TNetSocket s, int l, int n, const void* v, int len) override {
-        return m_inner->SockSetOption(s, l, n, v, len);
-    }
-    int SockLocalName(TNetSocket s, std::string& ip, int& port) override {
-        return m_inner->SockLocalName(s, ip, port);
-    }
-    int SockPeerName(TNetSocket s, std::string& ip, int& port) override {
-        return m_inner->SockPeerName(s, ip, port);
-    }
-    std::string HostByName(const std::string& host) override { return m_inner->HostByName(host); }
-    int LastErrorCode() override { return m_inner->LastErrorCode(); }
 
 protected:
     int DoSelect(std::vector<TNetSocket>* r, std::vector<TNetSocket>* w, std::vector<TNetSocket>* e,
                  int ms) override {
         g_selects.push_back(ms);
-        return m_inner->SockSelect(r, w, e, ms);
+        return TForwardingStack::DoSelect(r, w, e, ms);
     }
-
-private:
-    std::unique_ptr<TNetStack> m_inner;
 };
 
 TNetStack* NewRecordingStack() { return new TRecordingStack(); }
