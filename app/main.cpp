@@ -2,9 +2,9 @@
 
 #include "app/unit1.h"
 #include "app/unit2.h"
-#include "framework/win32/application.h"
-#include "framework/win32/ole_scope.h"
 #include "graphics/file_formats.h"
+#include "win32/application.h"
+#include "win32/ole_scope.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     using namespace pogoda;

@@ -2,7 +2,7 @@
 
 #include <shellapi.h>
 
-#include "framework/win32/wide_text.h"
+#include "win32/wide_text.h"
 
 namespace pogoda {
 namespace {

@@ -7,12 +7,12 @@
 #include "app/addresses.h"
 #include "app/shell_open.h"
 #include "app/unit2.h"
-#include "framework/core/bounded_stream.h"
-#include "framework/core/definitions.h"
-#include "framework/core/exceptions.h"
-#include "framework/core/streams.h"
-#include "framework/win32/window_classes.h"
+#include "core/bounded_stream.h"
+#include "core/definitions.h"
+#include "core/exceptions.h"
+#include "core/streams.h"
 #include "http/net_classes.h"
+#include "win32/window_classes.h"
 
 namespace pogoda {
 

@@ -4,16 +4,16 @@
 
 #include <string>
 
-#include "framework/win32/button.h"
-#include "framework/win32/form.h"
-#include "framework/win32/image.h"
-#include "framework/win32/menus.h"
-#include "framework/win32/panel.h"
-#include "framework/win32/progress_bar.h"
 #include "http/anti_freeze.h"
 #include "http/cookies.h"
 #include "http/http_client.h"
 #include "trayicon/trayicon.h"
+#include "win32/button.h"
+#include "win32/form.h"
+#include "win32/image.h"
+#include "win32/menus.h"
+#include "win32/panel.h"
+#include "win32/progress_bar.h"
 
 namespace pogoda {
 

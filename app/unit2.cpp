@@ -4,8 +4,8 @@
 
 #include "app/addresses.h"
 #include "app/shell_open.h"
-#include "framework/core/definitions.h"
-#include "framework/win32/window_classes.h"
+#include "core/definitions.h"
+#include "win32/window_classes.h"
 
 namespace pogoda {
 

@@ -2,9 +2,9 @@
 
 // The About window.
 
-#include "framework/win32/form.h"
-#include "framework/win32/image.h"
-#include "framework/win32/label.h"
+#include "win32/form.h"
+#include "win32/image.h"
+#include "win32/label.h"
 
 namespace pogoda {
 

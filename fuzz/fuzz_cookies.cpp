@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "framework/core/string_list.h"
+#include "core/string_list.h"
 #include "http/cookies.h"
 #include "http/internet_date.h"
 

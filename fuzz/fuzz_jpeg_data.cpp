@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "framework/core/exceptions.h"
-#include "framework/core/streams.h"
+#include "core/exceptions.h"
+#include "core/streams.h"
 #include "graphics/bitmap.h"
 #include "graphics/jpeg_image.h"
 #include "graphics/memory_canvas.h"

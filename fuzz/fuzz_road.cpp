@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include "app/addresses.h"
-#include "framework/core/definitions.h"
-#include "framework/core/exceptions.h"
-#include "framework/core/streams.h"
+#include "core/definitions.h"
+#include "core/exceptions.h"
+#include "core/streams.h"
 #include "fuzz/main_window.h"
 #include "fuzz/memory_transport.h"
 #include "graphics/bitmap.h"

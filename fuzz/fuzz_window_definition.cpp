@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "framework/core/definitions.h"
-#include "framework/core/exceptions.h"
+#include "core/definitions.h"
+#include "core/exceptions.h"
 #include "fuzz/main_window.h"
 
 using namespace pogoda;

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "framework/core/definitions.h"
+#include "core/definitions.h"
 #include "http/net_classes.h"
 
 namespace pogoda {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "framework/core/component.h"
+#include "core/component.h"
 #include "graphics/image_view.h"
 #include "http/anti_freeze.h"
 #include "http/cookies.h"

@@ -4,9 +4,9 @@
 #include <climits>
 #include <cstring>
 
-#include "framework/core/checked_size.h"
-#include "framework/core/exceptions.h"
-#include "framework/core/text.h"
+#include "core/checked_size.h"
+#include "core/exceptions.h"
+#include "core/text.h"
 #include "graphics/canvas.h"
 #include "graphics/memory_canvas.h"
 

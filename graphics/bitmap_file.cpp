@@ -3,8 +3,8 @@
 #include <array>
 #include <cstring>
 
-#include "framework/core/exceptions.h"
-#include "framework/core/streams.h"
+#include "core/exceptions.h"
+#include "core/streams.h"
 #include "graphics/bitmap.h"
 
 namespace pogoda {

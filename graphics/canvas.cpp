@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "framework/core/exceptions.h"
+#include "core/exceptions.h"
 #include "graphics/bitmap.h"
 
 namespace pogoda {

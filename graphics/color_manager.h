@@ -10,8 +10,8 @@
 #include <span>
 #include <vector>
 
-#include "framework/core/exceptions.h"
-#include "framework/core/object.h"
+#include "core/exceptions.h"
+#include "core/object.h"
 #include "graphics/graphics_types.h"
 #include "graphics/palette.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/core/text.h"
+#include "core/text.h"
 #include "graphics/graphic.h"
 #include "graphics/picture_formats.h"
 

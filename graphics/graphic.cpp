@@ -1,7 +1,7 @@
 #include "graphics/graphic.h"
 
-#include "framework/core/exceptions.h"
-#include "framework/core/streams.h"
+#include "core/exceptions.h"
+#include "core/streams.h"
 #include "graphics/palette.h"
 
 namespace pogoda {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "framework/core/events.h"
-#include "framework/core/persistent.h"
+#include "core/events.h"
+#include "core/persistent.h"
 #include "graphics/graphics_types.h"
 
 namespace pogoda {

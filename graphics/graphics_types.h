@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/core/events.h"
+#include "core/events.h"
 
 namespace pogoda {
 

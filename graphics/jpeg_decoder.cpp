@@ -9,7 +9,7 @@
 #include <jpeglib.h>
 #include <vector>
 
-#include "framework/core/text.h"
+#include "core/text.h"
 #include "graphics/bitmap.h"
 #include "graphics/jpeg_rows.h"
 

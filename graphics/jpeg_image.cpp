@@ -3,7 +3,7 @@
 #include <new>
 #include <vector>
 
-#include "framework/core/streams.h"
+#include "core/streams.h"
 #include "graphics/bitmap.h"
 #include "graphics/canvas.h"
 #include "graphics/file_formats.h"

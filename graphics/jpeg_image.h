@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "framework/core/exceptions.h"
+#include "core/exceptions.h"
 #include "graphics/graphic.h"
 
 namespace pogoda {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <zlib.h>
 
-#include "framework/core/exceptions.h"
-#include "framework/core/object.h"
+#include "core/exceptions.h"
+#include "core/object.h"
 
 namespace pogoda {
 

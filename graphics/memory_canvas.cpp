@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/core/exceptions.h"
+#include "core/exceptions.h"
 #include "graphics/bitmap.h"
 
 namespace pogoda {

@@ -1,6 +1,6 @@
 #include "graphics/palette.h"
 
-#include "framework/core/exceptions.h"
+#include "core/exceptions.h"
 
 namespace pogoda {
 

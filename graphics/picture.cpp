@@ -1,9 +1,9 @@
 #include "graphics/picture.h"
 
-#include "framework/core/checked_size.h"
-#include "framework/core/exceptions.h"
-#include "framework/core/streams.h"
-#include "framework/core/text.h"
+#include "core/checked_size.h"
+#include "core/exceptions.h"
+#include "core/streams.h"
+#include "core/text.h"
 #include "graphics/file_formats.h"
 
 namespace pogoda {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/core/persistent.h"
+#include "core/persistent.h"
 #include "graphics/graphic.h"
 
 namespace pogoda {

@@ -8,9 +8,9 @@
 #include <vector>
 #include <zlib.h>
 
-#include "framework/core/checked_size.h"
-#include "framework/core/streams.h"
-#include "framework/core/text.h"
+#include "core/checked_size.h"
+#include "core/streams.h"
+#include "core/text.h"
 #include "graphics/canvas.h"
 #include "graphics/file_formats.h"
 #include "graphics/lz77_decoder.h"

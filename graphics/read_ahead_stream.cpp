@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "framework/core/exceptions.h"
+#include "core/exceptions.h"
 
 namespace pogoda {
 

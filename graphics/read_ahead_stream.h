@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/core/streams.h"
+#include "core/streams.h"
 
 namespace pogoda {
 

@@ -1,7 +1,7 @@
 #include "graphics/unsupported_formats.h"
 
-#include "framework/core/exceptions.h"
-#include "framework/core/text.h"
+#include "core/exceptions.h"
+#include "core/text.h"
 
 namespace pogoda {
 

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "framework/core/message_pump.h"
-#include "framework/core/sync.h"
+#include "core/message_pump.h"
+#include "core/sync.h"
 
 namespace pogoda {
 namespace {

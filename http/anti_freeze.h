@@ -38,7 +38,7 @@ private:
     std::chrono::steady_clock::time_point m_lastServed = std::chrono::steady_clock::now();
 };
 
-// Pumps through the registered message pump (framework/core/message_pump.h).
+// Pumps through the registered message pump (core/message_pump.h).
 class TNetAntiFreeze : public TNetAntiFreezeBase {
     POGODA_CLASS_NAME(TNetAntiFreeze)
 public:

@@ -1,7 +1,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/core/text.h"
+#include "core/text.h"
 #include "http/authentication.h"
 #include "http/exceptions.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/core/persistent.h"
+#include "core/persistent.h"
 #include "http/header_list.h"
 
 namespace pogoda {

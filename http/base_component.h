@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/core/component.h"
+#include "core/component.h"
 
 namespace pogoda {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/core/events.h"
-#include "framework/core/streams.h"
+#include "core/events.h"
+#include "core/streams.h"
 
 namespace pogoda {
 

@@ -3,7 +3,7 @@
 #include <exception>
 #include <mutex>
 
-#include "framework/core/sync.h"
+#include "core/sync.h"
 #include "http/stack.h"
 
 namespace pogoda {

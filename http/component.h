@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/core/events.h"
-#include "framework/core/text.h"
+#include "core/events.h"
+#include "core/text.h"
 #include "http/base_component.h"
 
 namespace pogoda {

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "framework/core/text.h"
+#include "core/text.h"
 #include "http/cookies.h"
 #include "http/exceptions.h"
 #include "http/internet_date.h"

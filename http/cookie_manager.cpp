@@ -1,7 +1,7 @@
 #include <memory>
 
-#include "framework/core/exceptions.h"
-#include "framework/core/text.h"
+#include "core/exceptions.h"
+#include "core/text.h"
 #include "http/cookies.h"
 #include "http/internet_date.h"
 

@@ -1,4 +1,4 @@
-#include "framework/core/text.h"
+#include "core/text.h"
 #include "http/cookies.h"
 #include "http/text_helpers.h"
 

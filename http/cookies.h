@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/core/collection.h"
-#include "framework/core/events.h"
-#include "framework/core/string_list.h"
-#include "framework/core/sync.h"
+#include "core/collection.h"
+#include "core/events.h"
+#include "core/string_list.h"
+#include "core/sync.h"
 #include "http/base_component.h"
 #include "http/uri.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "framework/core/component.h"
-#include "framework/core/streams.h"
+#include "core/component.h"
+#include "core/streams.h"
 
 namespace pogoda {
 

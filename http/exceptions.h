@@ -3,7 +3,7 @@
 // Exceptions of the HTTP client. Every class derives from ENetException, so a caller can catch
 // all failures of the client with one handler.
 
-#include "framework/core/exceptions.h"
+#include "core/exceptions.h"
 
 namespace pogoda {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "framework/core/date_time.h"
-#include "framework/core/persistent.h"
+#include "core/date_time.h"
+#include "core/persistent.h"
 #include "http/authentication.h"
 #include "http/header_list.h"
 

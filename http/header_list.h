@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/core/string_list.h"
+#include "core/string_list.h"
 
 namespace pogoda {
 

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "framework/core/bounded_stream.h"
-#include "framework/core/text.h"
+#include "core/bounded_stream.h"
+#include "core/text.h"
 #include "http/http_exceptions.h"
 #include "http/socket_exceptions.h"
 #include "http/text_helpers.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "framework/core/events.h"
-#include "framework/core/streams.h"
+#include "core/events.h"
+#include "core/streams.h"
 #include "http/authentication.h"
 #include "http/cookies.h"
 #include "http/header_info.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "framework/core/text.h"
+#include "core/text.h"
 #include "http/exceptions.h"
 #include "http/text_helpers.h"
 

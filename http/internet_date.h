@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/core/date_time.h"
+#include "core/date_time.h"
 
 namespace pogoda {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/core/sync.h"
+#include "core/sync.h"
 #include "http/component.h"
 #include "http/connect_abort.h"
 #include "http/socket_handle.h"

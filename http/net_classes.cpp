@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "framework/core/definitions.h"
+#include "core/definitions.h"
 #include "http/anti_freeze.h"
 #include "http/cookies.h"
 #include "http/http_client.h"

@@ -1,4 +1,4 @@
-#include "framework/core/text.h"
+#include "core/text.h"
 #include "http/header_info.h"
 
 namespace pogoda {

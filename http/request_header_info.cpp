@@ -1,6 +1,6 @@
 #include <limits>
 
-#include "framework/core/text.h"
+#include "core/text.h"
 #include "http/header_info.h"
 #include "http/internet_date.h"
 #include "http/text_helpers.h"

@@ -1,7 +1,7 @@
 #include <limits>
 
-#include "framework/core/exceptions.h"
-#include "framework/core/text.h"
+#include "core/exceptions.h"
+#include "core/text.h"
 #include "http/header_info.h"
 #include "http/text_helpers.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/core/text.h"
+#include "core/text.h"
 #include "http/anti_freeze.h"
 #include "http/socket_exceptions.h"
 

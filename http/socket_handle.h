@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/core/collection.h"
+#include "core/collection.h"
 #include "http/stack.h"
 
 namespace pogoda {

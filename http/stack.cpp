@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "framework/core/exceptions.h"
-#include "framework/core/text.h"
+#include "core/exceptions.h"
+#include "core/text.h"
 #include "http/socket_exceptions.h"
 
 namespace pogoda {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/object.h"
+#include "core/object.h"
 
 namespace pogoda {
 

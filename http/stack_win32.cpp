@@ -8,11 +8,11 @@
 #include <atomic>
 #include <cstring>
 
-#include "framework/core/text.h"
-#include "framework/win32/handles.h"
+#include "core/text.h"
 #include "http/connect_abort.h"
 #include "http/socket_exceptions.h"
 #include "http/stack.h"
+#include "win32/handles.h"
 
 namespace pogoda {
 namespace {

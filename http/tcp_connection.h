@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/core/events.h"
+#include "core/events.h"
 #include "http/buffers.h"
 #include "http/component.h"
 #include "http/io_handler.h"

@@ -1,6 +1,6 @@
 #include "http/text_helpers.h"
 
-#include "framework/core/text.h"
+#include "core/text.h"
 #include "http/code_page.h"
 
 namespace pogoda {

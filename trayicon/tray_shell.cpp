@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "framework/win32/wide_text.h"
+#include "win32/wide_text.h"
 
 namespace pogoda {
 

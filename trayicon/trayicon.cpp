@@ -3,10 +3,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "framework/core/definitions.h"
-#include "framework/win32/application.h"
-#include "framework/win32/menus.h"
-#include "framework/win32/window_classes.h"
+#include "core/definitions.h"
+#include "win32/application.h"
+#include "win32/menus.h"
+#include "win32/window_classes.h"
 
 namespace pogoda {
 

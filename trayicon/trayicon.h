@@ -9,13 +9,13 @@
 
 #include <string>
 
-#include "framework/core/component.h"
-#include "framework/core/events.h"
-#include "framework/win32/handles.h"
-#include "framework/win32/icon.h"
-#include "framework/win32/input.h"
-#include "framework/win32/utility_window.h"
+#include "core/component.h"
+#include "core/events.h"
 #include "trayicon/tray_shell.h"
+#include "win32/handles.h"
+#include "win32/icon.h"
+#include "win32/input.h"
+#include "win32/utility_window.h"
 
 namespace pogoda {
 

@@ -1,12 +1,12 @@
-#include "framework/core/component.h"
+#include "core/component.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "framework/core/collection.h"
-#include "framework/core/exceptions.h"
+#include "core/collection.h"
+#include "core/exceptions.h"
 
 namespace pogoda {
 namespace {

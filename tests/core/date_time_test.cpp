@@ -1,8 +1,8 @@
-#include "framework/core/date_time.h"
+#include "core/date_time.h"
 
 #include <gtest/gtest.h>
 
-#include "framework/core/exceptions.h"
+#include "core/exceptions.h"
 
 namespace pogoda {
 namespace {

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/definitions.h"
-#include "framework/core/text.h"
+#include "core/definitions.h"
+#include "core/text.h"
 
 namespace pogoda {
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "framework/core/bounded_stream.h"
-#include "framework/core/exceptions.h"
-#include "framework/core/streams.h"
+#include "core/bounded_stream.h"
+#include "core/exceptions.h"
+#include "core/streams.h"
 
 namespace pogoda {
 namespace {

@@ -1,10 +1,10 @@
-#include "framework/core/string_list.h"
+#include "core/string_list.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "framework/core/exceptions.h"
+#include "core/exceptions.h"
 
 namespace pogoda {
 namespace {

@@ -1,4 +1,4 @@
-#include "framework/core/sync.h"
+#include "core/sync.h"
 
 #include <gtest/gtest.h>
 

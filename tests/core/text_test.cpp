@@ -1,8 +1,8 @@
-#include "framework/core/text.h"
+#include "core/text.h"
 
 #include <gtest/gtest.h>
 
-#include "framework/core/exceptions.h"
+#include "core/exceptions.h"
 
 namespace pogoda {
 namespace {

@@ -1,8 +1,8 @@
 #include <array>
 #include <gtest/gtest.h>
 
-#include "framework/core/exceptions.h"
-#include "framework/core/streams.h"
+#include "core/exceptions.h"
+#include "core/streams.h"
 #include "graphics/bitmap.h"
 
 namespace pogoda {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framework/core/exceptions.h"
+#include "core/exceptions.h"
 #include "graphics/bitmap.h"
 #include "graphics/memory_canvas.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/core/streams.h"
+#include "core/streams.h"
 #include "graphics/bitmap.h"
 #include "graphics/memory_canvas.h"
 #include "tests/graphics/test_images.h"

@@ -8,7 +8,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "framework/core/streams.h"
+#include "core/streams.h"
 #include "graphics/bitmap.h"
 #include "graphics/jpeg_image.h"
 #include "tests/graphics/test_images.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/core/streams.h"
+#include "core/streams.h"
 #include "graphics/bitmap.h"
 #include "graphics/jpeg_image.h"
 #include "tests/graphics/test_images.h"

@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "framework/core/exceptions.h"
+#include "core/exceptions.h"
 #include "graphics/read_ahead_stream.h"
 
 namespace pogoda {

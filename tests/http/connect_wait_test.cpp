@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "framework/core/message_pump.h"
+#include "core/message_pump.h"
 #include "http/anti_freeze.h"
 #include "http/http_client.h"
 #include "http/http_exceptions.h"

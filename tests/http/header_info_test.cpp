@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/exceptions.h"
 #include "fixed_time_zone.h"
-#include "framework/core/exceptions.h"
 #include "http/header_info.h"
 
 namespace pogoda {

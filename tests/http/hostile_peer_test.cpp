@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "framework/core/bounded_stream.h"
-#include "framework/core/message_pump.h"
+#include "core/bounded_stream.h"
+#include "core/message_pump.h"
 #include "http/anti_freeze.h"
 #include "http/http_client.h"
 #include "http/http_exceptions.h"

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "framework/core/message_pump.h"
+#include "core/message_pump.h"
 #include "http/anti_freeze.h"
 #include "http/buffers.h"
 #include "http/socket_exceptions.h"

@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "framework/core/streams.h"
+#include "core/streams.h"
 #include "graphics/bitmap.h"
 #include "graphics/canvas.h"
 #include "graphics/picture.h"

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "framework/core/text.h"
+#include "core/text.h"
 #include "graphics/bitmap.h"
 #include "graphics/picture.h"
 #include "tools/pngdecode/picture_report.h"

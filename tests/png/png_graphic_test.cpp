@@ -6,7 +6,7 @@
 #include <vector>
 #include <zlib.h>
 
-#include "framework/core/streams.h"
+#include "core/streams.h"
 #include "graphics/lz77_decoder.h"
 #include "graphics/png_graphic.h"
 #include "tests/png/png_writer.h"

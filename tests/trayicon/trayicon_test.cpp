@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/streams.h"
-#include "framework/win32/menus.h"
+#include "core/streams.h"
+#include "win32/menus.h"
 
 namespace pogoda {
 namespace {

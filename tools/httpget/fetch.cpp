@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "framework/core/streams.h"
+#include "core/streams.h"
 #include "http/http_client.h"
 #include "http/http_exceptions.h"
 #include "tools/httpget/crc32.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "framework/core/streams.h"
-#include "framework/core/text.h"
+#include "core/streams.h"
+#include "core/text.h"
 #include "graphics/bitmap.h"
 #include "graphics/picture.h"
 #include "tools/pngdecode/picture_report.h"

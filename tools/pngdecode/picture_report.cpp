@@ -2,7 +2,7 @@
 
 #include <zlib.h>
 
-#include "framework/core/text.h"
+#include "core/text.h"
 #include "graphics/bitmap.h"
 #include "graphics/jpeg_image.h"
 #include "graphics/picture.h"
