@@ -11,6 +11,7 @@
 #include "core/checked_size.h"
 #include "core/streams.h"
 #include "core/text.h"
+#include "graphics/byte_order.h"
 #include "graphics/canvas.h"
 #include "graphics/file_formats.h"
 #include "graphics/lz77_decoder.h"
@@ -75,12 +76,6 @@ constexpr size_t kChunkTrailer = 4 + 8;
 // Inflating ahead leaves the last bytes of each chunk to the row-by-row reads, which alone
 // decide where the data ends and which rows a damaged file shows (see TakeRow).
 constexpr uint32_t kInputReserve = 1;
-
-uint32_t BigEndian32(const uint8_t* p) {
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-
-uint16_t BigEndian16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
 TSampleScheme SchemeOf(uint8_t colorType) {
     switch (colorType) {
