@@ -7,6 +7,7 @@
 #include "core/checked_size.h"
 #include "core/exceptions.h"
 #include "core/text.h"
+#include "graphics/byte_order.h"
 #include "graphics/canvas.h"
 #include "graphics/memory_canvas.h"
 
@@ -203,7 +204,7 @@ TColor TBitmap::PixelColor(int x, int y) const {
             return m_palette.ColorAt(row[x]);
         case pf15bit:
         case pf16bit:
-            return ColorOf16(row[2 * x] | (row[2 * x + 1] << 8), m_pixelFormat == pf15bit);
+            return ColorOf16(LittleEndian16(row + 2 * x), m_pixelFormat == pf15bit);
         case pf24bit:
             return RGBColor(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
         case pfDevice:
@@ -248,7 +249,7 @@ void TBitmap::ReadPixels(int row, int x, int count, uint8_t* bgra) const {
         case pf15bit:
         case pf16bit:
             for (int i = x; i < end; ++i) {
-                put(ColorOf16(line[2 * i] | (line[2 * i + 1] << 8), m_pixelFormat == pf15bit));
+                put(ColorOf16(LittleEndian16(line + 2 * i), m_pixelFormat == pf15bit));
             }
             break;
         case pf24bit:

@@ -28,7 +28,7 @@ public:
     // has loaded. With 512 MiB the second load of a picture that size ran out of memory.
     static constexpr int64_t kMaxPixelBytes = int64_t{3} << 27;
 
-    // Raises "Bitmap size %d x %d is too large" unless a bitmap of that size and format and
+    // Raises the size error described above unless a bitmap of that size and format and
     // workBytes of a decoder's working memory together stay within kMaxPixelBytes.
     static void RequireRoom(int width, int height, TPixelFormat format, uint64_t workBytes = 0);
 

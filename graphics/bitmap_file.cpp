@@ -6,6 +6,7 @@
 #include "core/exceptions.h"
 #include "core/streams.h"
 #include "graphics/bitmap.h"
+#include "graphics/byte_order.h"
 
 namespace pogoda {
 
@@ -38,11 +39,6 @@ public:
 private:
     std::vector<uint8_t> m_bytes;
 };
-
-uint32_t U32At(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint16_t U16At(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 TPixelFormat FormatOf(int bits) {
     switch (bits) {
@@ -107,15 +103,16 @@ void TBitmap::LoadStream(TStream& stream) {
     uint8_t header[kFileHeaderSize + kInfoHeaderSize];
     stream.ReadBuffer(header, sizeof header);
     const uint8_t* info = header + kFileHeaderSize;
-    const uint32_t infoSize = U32At(info);
-    if (U16At(header) != 0x4D42 || infoSize < kInfoHeaderSize || U16At(info + 12) != 1) {
+    const uint32_t infoSize = LittleEndian32(info);
+    if (LittleEndian16(header) != 0x4D42 || infoSize < kInfoHeaderSize ||
+        LittleEndian16(info + 12) != 1) {
         RaiseInvalidBitmap();
     }
-    const auto width = static_cast<int32_t>(U32At(info + 4));
-    const auto rawHeight = static_cast<int32_t>(U32At(info + 8));
-    const int bits = U16At(info + 14);
-    const uint32_t compression = U32At(info + 16);
-    uint32_t colors = U32At(info + 32);
+    const auto width = static_cast<int32_t>(LittleEndian32(info + 4));
+    const auto rawHeight = static_cast<int32_t>(LittleEndian32(info + 8));
+    const int bits = LittleEndian16(info + 14);
+    const uint32_t compression = LittleEndian32(info + 16);
+    uint32_t colors = LittleEndian32(info + 32);
     const bool topDown = rawHeight < 0;
     if (width < 0 || rawHeight == INT32_MIN) {
         RaiseInvalidBitmap();
@@ -141,7 +138,7 @@ void TBitmap::LoadStream(TStream& stream) {
             stream.ReadBuffer(raw, sizeof raw);
         }
         for (size_t i = 0; i < 3; ++i) {
-            masks[i] = U32At(raw + 4 * i);
+            masks[i] = LittleEndian32(raw + 4 * i);
         }
         if (bits == 16 && masks == kMasks565) {
             format = pf16bit;
@@ -166,7 +163,7 @@ void TBitmap::LoadStream(TStream& stream) {
         }
         image.m_palette = TPalette(std::move(entries));
     }
-    const uint32_t offset = U32At(header + 10);
+    const uint32_t offset = LittleEndian32(header + 10);
     if (offset != 0) {
         stream.SetPosition(start + offset);
     }

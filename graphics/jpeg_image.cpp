@@ -5,6 +5,7 @@
 
 #include "core/streams.h"
 #include "graphics/bitmap.h"
+#include "graphics/byte_order.h"
 #include "graphics/canvas.h"
 #include "graphics/file_formats.h"
 #include "graphics/jpeg_decoder.h"
@@ -102,15 +103,13 @@ bool TJPEGImage::IsProgressiveFile() const { return m_data && m_data->Header.Pro
 void TJPEGImage::ReadStoredData(TStream& stream) {
     uint8_t raw[4];
     stream.ReadBuffer(raw, sizeof raw);
-    const uint32_t count =
-        raw[0] | (raw[1] << 8) | (raw[2] << 16) | (static_cast<uint32_t>(raw[3]) << 24);
-    ReadData(stream, count);
+    ReadData(stream, LittleEndian32(raw));
 }
 
 void TJPEGImage::WriteStoredData(TStream& stream) const {
     const auto count = static_cast<uint32_t>(m_data ? m_data->Bytes.size() : 0);
-    const uint8_t raw[4] = {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
-                            static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 24)};
+    uint8_t raw[4];
+    PutLittleEndian32(raw, count);
     stream.WriteBuffer(raw, sizeof raw);
     SaveStream(stream);
 }

@@ -1,5 +1,7 @@
 #include <array>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include "core/exceptions.h"
 #include "core/streams.h"
@@ -10,6 +12,24 @@ namespace {
 
 uint32_t U32(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24);
+}
+
+// The message of the EInvalidGraphic that action raises.
+template <typename F>
+std::string InvalidGraphicMessage(F&& action) {
+    try {
+        action();
+    } catch (const EInvalidGraphic& e) {
+        return e.Message();
+    }
+    return "(nothing raised)";
+}
+
+void LoadBytes(TBitmap& bitmap, const std::vector<uint8_t>& bytes) {
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    stream.SetPosition(0);
+    bitmap.LoadStream(stream);
 }
 
 TEST(Bitmap, StrideIsTheRowRoundedUpTo32Bits) {
@@ -41,12 +61,9 @@ TEST(Bitmap, RowsAreStoredBottomUp) {
     EXPECT_EQ(bitmap.PixelColor(1, 0), RGBColor(1, 2, 3));
     EXPECT_EQ(bitmap.PixelColor(1, 1), clBlack);
     for (int row : {-1, 3}) {
-        try {
-            bitmap.ScanLine(row);
-            FAIL() << row;
-        } catch (const EInvalidGraphic& e) {
-            EXPECT_EQ(e.Message(), "Scan line index out of range");
-        }
+        EXPECT_EQ(InvalidGraphicMessage([&] { bitmap.ScanLine(row); }),
+                  "Scan line index out of range")
+            << row;
     }
 }
 
@@ -74,12 +91,8 @@ TEST(Bitmap, IndexedFormatsBringTheirDefaultPalettes) {
     }
     bitmap.SetPixelFormat(pf24bit);
     EXPECT_EQ(bitmap.Palette(), nullptr);
-    try {
-        bitmap.SetPixelFormat(pfCustom);
-        FAIL();
-    } catch (const EInvalidGraphic& e) {
-        EXPECT_EQ(e.Message(), "Invalid pixel format");
-    }
+    EXPECT_EQ(InvalidGraphicMessage([&] { bitmap.SetPixelFormat(pfCustom); }),
+              "Invalid pixel format");
 }
 
 TEST(Bitmap, PixelsOfEveryFormatReadBackThroughPaletteOrBitFields) {
@@ -104,12 +117,8 @@ TEST(Bitmap, RefusesPixelMemoryAboveTheLimit) {
     TBitmap bitmap;
     bitmap.SetPixelFormat(pf32bit);
     bitmap.SetSize(4, 4);
-    try {
-        bitmap.SetSize(65536, 1537);  // 384 MiB and a row
-        FAIL();
-    } catch (const EInvalidGraphic& e) {
-        EXPECT_EQ(e.Message(), "Bitmap size 65536 x 1537 is too large");
-    }
+    EXPECT_EQ(InvalidGraphicMessage([&] { bitmap.SetSize(65536, 1537); }),  // 384 MiB, a row
+              "Bitmap size 65536 x 1537 is too large");
     EXPECT_THROW(bitmap.SetSize(0x7FFFFFFF, 0x7FFFFFFF), EInvalidGraphic);
     EXPECT_THROW(bitmap.SetSize(-1, 4), EInvalidGraphic);
     EXPECT_EQ(bitmap.Width(), 4);
@@ -208,6 +217,14 @@ TEST(Bitmap, BitFieldFilesWithMasksInsideTheInfoHeaderLoad) {
     const std::vector<uint8_t> row565 = {0x00, 0xF8, 0xE0, 0x07};  // red, green
     const std::vector<uint8_t> row555 = {0x1F, 0x80, 0xE0, 0x03};  // blue (alpha bit), green
     const std::vector<uint8_t> row888 = {0x10, 0x20, 0x30, 0x80, 0xFF, 0xFF, 0xFF, 0x00};
+    const std::array<uint32_t, 4> masks565 = {0xF800, 0x07E0, 0x001F, 0};
+    const std::array<uint32_t, 4> masks555 = {0x7C00, 0x03E0, 0x001F, 0x8000};
+    const std::array<uint32_t, 4> masks888 = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+    const std::array<uint32_t, 4> masks888NoAlpha = {0xFF0000, 0xFF00, 0xFF, 0};
+    const TColor red = RGBColor(255, 0, 0);
+    const TColor green = RGBColor(0, 255, 0);
+    const TColor blue = RGBColor(0, 0, 255);
+    const TColor first888 = RGBColor(0x30, 0x20, 0x10);
     const struct {
         uint32_t headerSize;
         int bits;
@@ -216,44 +233,16 @@ TEST(Bitmap, BitFieldFilesWithMasksInsideTheInfoHeaderLoad) {
         TPixelFormat format;
         TColor first, second;
     } cases[] = {
-        {124,
-         16,
-         {0xF800, 0x07E0, 0x001F, 0},
-         row565,
-         pf16bit,
-         RGBColor(255, 0, 0),
-         RGBColor(0, 255, 0)},
-        {108,
-         16,
-         {0x7C00, 0x03E0, 0x001F, 0x8000},
-         row555,
-         pf15bit,
-         RGBColor(0, 0, 255),
-         RGBColor(0, 255, 0)},
-        {56,
-         16,
-         {0xF800, 0x07E0, 0x001F, 0},
-         row565,
-         pf16bit,
-         RGBColor(255, 0, 0),
-         RGBColor(0, 255, 0)},
-        {124,
-         32,
-         {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
-         row888,
-         pf32bit,
-         RGBColor(0x30, 0x20, 0x10),
-         clWhite},
-        {40, 32, {0xFF0000, 0xFF00, 0xFF, 0}, row888, pf32bit, RGBColor(0x30, 0x20, 0x10), clWhite},
+        {124, 16, masks565, row565, pf16bit, red, green},
+        {108, 16, masks555, row555, pf15bit, blue, green},
+        {56, 16, masks565, row565, pf16bit, red, green},
+        {124, 32, masks888, row888, pf32bit, first888, clWhite},
+        {40, 32, masks888NoAlpha, row888, pf32bit, first888, clWhite},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.headerSize << "-byte header, " << c.bits << " bits");
-        const std::vector<uint8_t> file = BitFieldFile(c.headerSize, c.bits, c.masks, c.row);
-        TMemoryStream stream;
-        stream.WriteBuffer(file.data(), static_cast<int64_t>(file.size()));
-        stream.SetPosition(0);
         TBitmap bitmap;
-        ASSERT_NO_THROW(bitmap.LoadStream(stream));
+        ASSERT_NO_THROW(LoadBytes(bitmap, BitFieldFile(c.headerSize, c.bits, c.masks, c.row)));
         EXPECT_EQ(bitmap.PixelFormat(), c.format);
         EXPECT_EQ(bitmap.PixelColor(0, 0), c.first);
         EXPECT_EQ(bitmap.PixelColor(1, 0), c.second);
@@ -262,13 +251,9 @@ TEST(Bitmap, BitFieldFilesWithMasksInsideTheInfoHeaderLoad) {
         }
     }
     // Masks this bitmap has no format for are refused, wherever they sit.
-    const std::vector<uint8_t> file =
-        BitFieldFile(124, 16, {0x0F00, 0x00F0, 0x000F, 0xF000}, row565);
-    TMemoryStream stream;
-    stream.WriteBuffer(file.data(), static_cast<int64_t>(file.size()));
-    stream.SetPosition(0);
     TBitmap bitmap;
-    EXPECT_THROW(bitmap.LoadStream(stream), EInvalidGraphic);
+    EXPECT_THROW(LoadBytes(bitmap, BitFieldFile(124, 16, {0x0F00, 0x00F0, 0x000F, 0xF000}, row565)),
+                 EInvalidGraphic);
 }
 
 TEST(Bitmap, RejectsBrokenFilesBeforeAllocating) {

@@ -13,28 +13,35 @@
 namespace pogoda {
 namespace {
 
+// A device-independent bitmap's header with room for a full colour table; a negative height
+// is top-down.
+struct TDibInfo {
+    TDibInfo(int width, int height, int bits) {
+        header.biSize = sizeof(BITMAPINFOHEADER);
+        header.biWidth = width;
+        header.biHeight = height;
+        header.biPlanes = 1;
+        header.biBitCount = static_cast<WORD>(bits);
+        header.biCompression = BI_RGB;
+    }
+    const BITMAPINFO* Get() const { return reinterpret_cast<const BITMAPINFO*>(this); }
+
+    BITMAPINFOHEADER header{};
+    RGBQUAD colors[256]{};
+};
+
 // A top-down surface selected into a memory device context: 32 bits per pixel, or 8 with a
 // gray ramp as its colour table.
 class TSurface {
 public:
     TSurface(int width, int height, int bits = 32) : m_width(width), m_bitCount(bits) {
-        struct {
-            BITMAPINFOHEADER header;
-            RGBQUAD colors[256];
-        } info{};
-        info.header.biSize = sizeof(BITMAPINFOHEADER);
-        info.header.biWidth = width;
-        info.header.biHeight = -height;
-        info.header.biPlanes = 1;
-        info.header.biBitCount = static_cast<WORD>(bits);
-        info.header.biCompression = BI_RGB;
+        TDibInfo info(width, -height, bits);
         for (int i = 0; i < 256; ++i) {
             const auto v = static_cast<BYTE>(i);
             info.colors[i] = RGBQUAD{v, v, v, 0};
         }
         m_dc = CreateCompatibleDC(nullptr);
-        m_section = CreateDIBSection(m_dc, reinterpret_cast<const BITMAPINFO*>(&info),
-                                     DIB_RGB_COLORS, &m_bits, nullptr, 0);
+        m_section = CreateDIBSection(m_dc, info.Get(), DIB_RGB_COLORS, &m_bits, nullptr, 0);
         m_old = SelectObject(m_dc, m_section);
     }
     ~TSurface() {
@@ -56,6 +63,13 @@ public:
         }
         const uint8_t* p = bits + (y * m_width + x) * 4;
         return RGBColor(p[2], p[1], p[0]);
+    }
+    std::vector<TColor> Row(int y) const {
+        std::vector<TColor> row;
+        for (int x = 0; x < m_width; ++x) {
+            row.push_back(At(x, y));
+        }
+        return row;
     }
 
 private:
@@ -111,11 +125,10 @@ TEST(GdiCanvas, StretchDrawScalesTrueColourBitmaps) {
     TSurface surface(4, 2);
     TGdiCanvas canvas(surface.Dc());
     canvas.StretchDraw(Rect(0, 0, 4, 2), bitmap);
+    const TColor left = RGBColor(1, 2, 3);
+    const TColor right = RGBColor(250, 240, 230);
     for (int y = 0; y < 2; ++y) {
-        EXPECT_EQ(surface.At(0, y), RGBColor(1, 2, 3));
-        EXPECT_EQ(surface.At(1, y), RGBColor(1, 2, 3));
-        EXPECT_EQ(surface.At(2, y), RGBColor(250, 240, 230));
-        EXPECT_EQ(surface.At(3, y), RGBColor(250, 240, 230));
+        EXPECT_EQ(surface.Row(y), (std::vector<TColor>{left, left, right, right})) << y;
     }
 }
 
@@ -132,10 +145,9 @@ TEST(GdiCanvas, AlphaBlendMixesWithWhatIsOnTheSurface) {
     std::copy(std::begin(pixels), std::end(pixels), bitmap.ScanLine(0));
     canvas.AlphaBlend(1, 1, bitmap);
     // d := (s * a + d * (256 - a)) div 256
-    EXPECT_EQ(surface.At(1, 1), RGBColor(70, 50, 150));
-    EXPECT_EQ(surface.At(2, 1), RGBColor(100, 100, 100));
-    EXPECT_EQ(surface.At(0, 1), RGBColor(100, 100, 100));
-    EXPECT_EQ(surface.At(1, 0), RGBColor(100, 100, 100));
+    const TColor gray = RGBColor(100, 100, 100);
+    EXPECT_EQ(surface.Row(1), (std::vector<TColor>{gray, RGBColor(70, 50, 150), gray}));
+    EXPECT_EQ(surface.At(1, 0), gray);
 }
 
 TEST(GdiCanvas, IndicesPastAShortPaletteAreBlack) {
@@ -150,9 +162,7 @@ TEST(GdiCanvas, IndicesPastAShortPaletteAreBlack) {
     canvas.SetBrushColor(clWhite);
     canvas.FillRect(Rect(0, 0, 3, 1));
     canvas.Draw(0, 0, bitmap);
-    EXPECT_EQ(surface.At(0, 0), RGBColor(0, 200, 0));
-    EXPECT_EQ(surface.At(1, 0), clBlack);
-    EXPECT_EQ(surface.At(2, 0), clBlack);
+    EXPECT_EQ(surface.Row(0), (std::vector<TColor>{RGBColor(0, 200, 0), clBlack, clBlack}));
 }
 
 // Pixels of the transparent colour leave the surface as it was, also stretched and clipped.
@@ -169,13 +179,10 @@ TEST(GdiCanvas, TransparentBitmapIsDrawnThroughItsMask) {
     canvas.SetBrushColor(RGBColor(200, 0, 0));
     canvas.FillRect(Rect(0, 0, 6, 2));
     canvas.StretchDraw(Rect(1, 0, 5, 2), bitmap);
+    const TColor red = RGBColor(200, 0, 0);
+    const TColor drawn = RGBColor(9, 9, 9);
     for (int y = 0; y < 2; ++y) {
-        EXPECT_EQ(surface.At(0, y), RGBColor(200, 0, 0));
-        EXPECT_EQ(surface.At(1, y), RGBColor(200, 0, 0));
-        EXPECT_EQ(surface.At(2, y), RGBColor(200, 0, 0));
-        EXPECT_EQ(surface.At(3, y), RGBColor(9, 9, 9));
-        EXPECT_EQ(surface.At(4, y), RGBColor(9, 9, 9));
-        EXPECT_EQ(surface.At(5, y), RGBColor(200, 0, 0));
+        EXPECT_EQ(surface.Row(y), (std::vector<TColor>{red, red, red, drawn, drawn, red})) << y;
     }
 }
 
@@ -198,29 +205,17 @@ std::vector<TColor> Shrunk(const TBitmap& stripes, int surfaceBits, int mode, bo
         TGdiCanvas(surface.Dc()).StretchDraw(Rect(0, 0, 4, 1), stripes);
         EXPECT_EQ(GetStretchBltMode(surface.Dc()), mode);  // restored
     } else {
-        struct {
-            BITMAPINFOHEADER header;
-            RGBQUAD colors[256];
-        } info{};
-        info.header.biSize = sizeof(BITMAPINFOHEADER);
-        info.header.biWidth = stripes.Width();
-        info.header.biHeight = stripes.Height();
-        info.header.biPlanes = 1;
-        info.header.biBitCount = static_cast<WORD>(stripes.BitsPerPixel());
+        TDibInfo info(stripes.Width(), stripes.Height(), stripes.BitsPerPixel());
         if (const TPalette* palette = stripes.Palette()) {
             for (int i = 0; i < palette->Count(); ++i) {
                 const TPaletteEntry& e = (*palette)[i];
                 info.colors[i] = RGBQUAD{e.Blue, e.Green, e.Red, 0};
             }
         }
-        StretchDIBits(surface.Dc(), 0, 0, 4, 1, 0, 0, 8, 2, stripes.ScanLine(1),
-                      reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
+        StretchDIBits(surface.Dc(), 0, 0, 4, 1, 0, 0, 8, 2, stripes.ScanLine(1), info.Get(),
+                      DIB_RGB_COLORS, SRCCOPY);
     }
-    std::vector<TColor> pixels;
-    for (int x = 0; x < 4; ++x) {
-        pixels.push_back(surface.At(x, 0));
-    }
-    return pixels;
+    return surface.Row(0);
 }
 
 // The stretch mode shows in the pixels a shrink gives: halftone onto a surface of 8 bits and
