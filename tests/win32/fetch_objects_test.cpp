@@ -112,8 +112,9 @@ std::ostream& operator<<(std::ostream& out, const TObjectCounts& c) {
     static const char* const kKinds[] = {"windows", "menus",      "icons",
                                          "GDI",     "memory DCs", "window DCs"};
     out << "held:";
-    for (size_t kind = 0; kind < c.held.size(); ++kind)
+    for (size_t kind = 0; kind < c.held.size(); ++kind) {
         out << ' ' << kKinds[kind] << ' ' << c.held[kind];
+    }
     return out << "; thread windows " << c.windows << ", GDI objects " << c.gdiObjects
                << ", USER objects " << c.userObjects;
 }
@@ -137,17 +138,31 @@ std::vector<std::string> Pictures() {
     return {std::string(rgba.begin(), rgba.end()), std::string(indexed.begin(), indexed.end())};
 }
 
-TEST(FetchObjects, TheCountsSeeAnObjectComeAndGo) {
-    // Without this the figures below could stay flat because nothing is counted.
-    const int system = GdiObjectsInUse();
-    const int held = LiveHandles(THandleKind::GdiObject);
+TWindowHandle SmallWindow() {
+    return TWindowHandle(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                         nullptr, nullptr));
+}
+
+TEST(FetchObjects, TheCountsSeeObjectsComeAndGo) {
+    // Without this the figures below could stay flat because nothing is counted. A thread's
+    // windows bring one of the system's along (the input method's): one is kept throughout.
+    const TWindowHandle kept = SmallWindow();
+    const TObjectCounts before = TObjectCounts::Now();
     TBrushHandle brush(CreateSolidBrush(RGB(1, 2, 3)));
-    ASSERT_TRUE(brush);
-    EXPECT_EQ(GdiObjectsInUse(), system + 1);
-    EXPECT_EQ(LiveHandles(THandleKind::GdiObject), held + 1);
+    TWindowHandle window = SmallWindow();
+    ASSERT_TRUE(brush && window);
+    const TObjectCounts with = TObjectCounts::Now();
+    EXPECT_EQ(with.gdiObjects, before.gdiObjects + 1);
+    EXPECT_EQ(with.windows, before.windows + 1);
+    for (const THandleKind kind : {THandleKind::GdiObject, THandleKind::Window}) {
+        const auto k = static_cast<size_t>(kind);
+        EXPECT_EQ(with.held[k], before.held[k] + 1) << k;
+    }
     brush.Reset();
-    EXPECT_EQ(GdiObjectsInUse(), system);
-    EXPECT_EQ(LiveHandles(THandleKind::GdiObject), held);
+    window.Reset();
+    const TObjectCounts after = TObjectCounts::Now();
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(after.gdiObjects, before.gdiObjects);
 }
 
 TEST(FetchObjects, PressesAndRepaintsLeaveNoWindowOrGdiObjectBehind) {
