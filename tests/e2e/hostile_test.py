@@ -10,7 +10,8 @@ and answers (the tray menu hides and shows the window), its memory grew by no mo
 bound (a decoded picture's own bitmap aside), Alt+F4 ends it at most 2 s later than a close
 with no fetch, and no gis.png is left. Then a soak: one program, many presses with good, HTML,
 cut and refused answers in turn; every answered press reaches the informer and the memory and
-open file descriptors (sockets, files) of the process stay flat.
+open file descriptors (sockets, files) of the process stay flat. (Wine reports no GDI or USER
+object counts: tests/win32/fetch_objects_test.cpp checks those.)
 """
 
 import argparse
