@@ -25,9 +25,13 @@ void BuildMenu(HMENU menu, const TMenuItem& parent, std::vector<TMenuItem*>& com
         if (item->Checked()) flags |= MF_CHECKED;
         const std::wstring text = Wide(item->Caption());
         if (item->Count() > 0) {
-            HMENU sub = CreatePopupMenu();
-            BuildMenu(sub, *item, commands);
-            AppendMenuW(menu, flags | MF_POPUP, reinterpret_cast<UINT_PTR>(sub), text.c_str());
+            TMenuHandle sub(CreatePopupMenu());
+            BuildMenu(sub.Get(), *item, commands);
+            // Once appended, the submenu goes with the menu that holds it.
+            if (AppendMenuW(menu, flags | MF_POPUP, reinterpret_cast<UINT_PTR>(sub.Get()),
+                            text.c_str())) {
+                sub.Detach();
+            }
         } else {
             commands.push_back(item);
             AppendMenuW(menu, flags, commands.size(), text.c_str());

@@ -10,7 +10,8 @@ and answers (the tray menu hides and shows the window), its memory grew by no mo
 bound (a decoded picture's own bitmap aside), Alt+F4 ends it at most 2 s later than a close
 with no fetch, and no gis.png is left. Then a soak: one program, many presses with good, HTML,
 cut and refused answers in turn; every answered press reaches the informer and the memory and
-open file descriptors (sockets, files) of the process stay flat.
+open file descriptors (sockets, files) of the process stay flat. (Wine reports no GDI or USER
+object counts: tests/win32/fetch_objects_test.cpp checks those.)
 """
 
 import argparse
@@ -24,9 +25,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fetch_test import Fetching, Informer, Screen  # noqa: E402
-from program_test import (APP_TITLE, MAIN_TITLE, SCREEN, Failure, check, free_display,  # noqa: E402
-                          sized, wait_for)
+from driver import (APP_TITLE, MAIN_TITLE, Failure, Fetching, Informer, Screen, WineSession,  # noqa: E402
+                    check, enter_informer_namespace, sized, wait_for)
 
 MIB = 1024 * 1024
 # What the process may grow by while a misbehaving answer is read and refused: the fetch's
@@ -239,44 +239,36 @@ def main():
     parser.add_argument("--cases", default=",".join(CASES))
     parser.add_argument("--soak", type=int, default=300)
     args = parser.parse_args()
-    if os.environ.get("POGODA_IN_INFORMER_NAMESPACE") != "1":
-        os.execv(args.informer_namespace, [args.informer_namespace, sys.executable, *sys.argv])
+    enter_informer_namespace(args.informer_namespace)
 
     folder = tempfile.mkdtemp(prefix="hostile-test.")
-    display = free_display()
-    xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-                             "-nolisten", "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     prefix = os.path.join(os.path.dirname(os.path.abspath(args.program)), "wineprefix-hostile")
-    env = dict(os.environ, DISPLAY=f":{display}", POGODA_WINE_GUI="1", WINEPREFIX=prefix)
-    os.environ["DISPLAY"] = env["DISPLAY"]
-    wineserver = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
     informer = Informer(args.demo_informer, folder)
     fetching = None
     try:
-        subprocess.run([wineserver, "-k"], env=env, stderr=subprocess.DEVNULL)
-        wait_for("Xvfb", lambda: os.path.exists(f"/tmp/.X11-unix/X{display}"), 10)
-        picture = os.path.join(folder, "4.png")
-        subprocess.run([args.make_picture, picture], check=True)
-        informer.start(picture, "png", prepare=True)
-        fetching = Fetching(args, folder, Screen(folder), informer, env)
-        fetching.picture = picture
-        idle = idle_close(fetching)
-        for name in [c for c in args.cases.split(",") if c]:
-            hostile_case(fetching, args, name, idle)
-        if args.soak > 0:
-            soak(fetching, args.soak)
+        with WineSession(prefix, stop_first=True) as session:
+            try:
+                picture = os.path.join(folder, "4.png")
+                subprocess.run([args.make_picture, picture], check=True)
+                informer.start(picture, "png", prepare=True)
+                fetching = Fetching(args.program, args.wine_run, folder, Screen(folder), informer,
+                                    session.env)
+                fetching.picture = picture
+                idle = idle_close(fetching)
+                for name in [c for c in args.cases.split(",") if c]:
+                    hostile_case(fetching, args, name, idle)
+                if args.soak > 0:
+                    soak(fetching, args.soak)
+            finally:
+                if fetching and fetching.program:
+                    fetching.program.kill()
+                informer.stop()
         print("PASS")
         return 0
     except Failure as failure:
         print("FAIL:", failure)
         return 1
     finally:
-        if fetching and fetching.program:
-            fetching.program.kill()
-        informer.stop()
-        subprocess.run([wineserver, "-k"], env=env, stderr=subprocess.DEVNULL)
-        xvfb.terminate()
-        xvfb.wait()
         shutil.rmtree(folder, ignore_errors=True)
 
 

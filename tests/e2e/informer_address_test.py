@@ -18,20 +18,11 @@ import tempfile
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from program_test import SCREEN, Failure, check, free_display, wait_for  # noqa: E402
-from fetch_test import Fetching, Informer, Screen, make_pictures  # noqa: E402
+from driver import (Failure, Fetching, Informer, Screen, WineSession, check,  # noqa: E402
+                    enter_informer_namespace, make_pictures, wait_for)
 
 HOST, PORT = "weather.pogoda-test.net", 8080
 URL = f"http://{HOST}:{PORT}/tobolsk/4.png"
-
-
-class InformerOnPort(Informer):
-    def start(self, picture, mode):
-        self.set_mode(mode)
-        self.process = subprocess.Popen([self.script, "--port", str(PORT), "--picture", picture,
-                                         "--mode-file", self.mode_file, "--log", self.log],
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.process.stdout.readline()
 
 
 def build_release(args):
@@ -63,35 +54,28 @@ def build_release(args):
 
 def fetch(args, program):
     folder = tempfile.mkdtemp(prefix="informer-address-test.")
-    display = free_display()
-    xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-                             "-nolisten", "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     prefix = os.path.join(os.path.dirname(program), "wineprefix")
-    env = dict(os.environ, DISPLAY=f":{display}", POGODA_WINE_GUI="1", WINEPREFIX=prefix, WINEARCH="win32")
-    os.environ["DISPLAY"] = env["DISPLAY"]
-    wineserver = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
-    informer = InformerOnPort(args.demo_informer, folder)
+    informer = Informer(args.demo_informer, folder, port=PORT)
     fetching = None
     try:
-        subprocess.run([wineserver, "-k"], env=env, stderr=subprocess.DEVNULL)
-        wait_for("Xvfb", lambda: os.path.exists(f"/tmp/.X11-unix/X{display}"), 10)
-        picture = make_pictures(args.make_picture, folder)[1]
-        informer.start(picture, "png")
-        fetching = Fetching(argparse.Namespace(program=program, wine_run=args.wine_run), folder,
-                            Screen(folder), informer, env)
-        fetching.start()
-        fetching.press()
-        check(wait_for("the picture", lambda: fetching.shows(picture), 30),
-              f"the ZIP's pogoda.exe fetches its picture from {HOST}:{PORT}")
-        check(informer.requests()[0].startswith("GET /tobolsk/4.png HTTP/1.1"), "with a GET of its path")
-        check(fetching.close_and_time() is not None, "and ends when its window is closed")
+        with WineSession(prefix, stop_first=True, WINEARCH="win32") as session:
+            try:
+                picture = make_pictures(args.make_picture, folder)[1]
+                informer.start(picture, "png")
+                fetching = Fetching(program, args.wine_run, folder, Screen(folder), informer,
+                                    session.env)
+                fetching.start()
+                fetching.press()
+                check(wait_for("the picture", lambda: fetching.shows(picture), 30),
+                      f"the ZIP's pogoda.exe fetches its picture from {HOST}:{PORT}")
+                check(informer.requests()[0].startswith("GET /tobolsk/4.png HTTP/1.1"),
+                      "with a GET of its path")
+                check(fetching.close_and_time() is not None, "and ends when its window is closed")
+            finally:
+                if fetching and fetching.program:
+                    fetching.program.kill()
+                informer.stop()
     finally:
-        if fetching and fetching.program:
-            fetching.program.kill()
-        informer.stop()
-        subprocess.run([wineserver, "-k"], env=env, stderr=subprocess.DEVNULL)
-        xvfb.terminate()
-        xvfb.wait()
         shutil.rmtree(folder, ignore_errors=True)
 
 
@@ -103,12 +87,12 @@ def main():
     parser.add_argument("--program", help=argparse.SUPPRESS)  # set when re-run in the namespace
     args = parser.parse_args()
     try:
-        if args.program is None:
+        program = args.program
+        if program is None:
             program = build_release(args)
             os.environ["POGODA_INFORMER_HOST"] = HOST
-            os.execv(args.informer_namespace, [args.informer_namespace, sys.executable, *sys.argv,
-                                               "--program", program])
-        fetch(args, args.program)
+            enter_informer_namespace(args.informer_namespace, "--program", program)
+        fetch(args, program)
         print("PASS")
         return 0
     except Failure as failure:

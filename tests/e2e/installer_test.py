@@ -17,7 +17,7 @@ import tempfile
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from program_test import SCREEN, Failure, Program, check, free_display, wait_for, xdo  # noqa: E402
+from driver import Failure, Program, WineSession, check, xdo  # noqa: E402
 
 RELEASE_FILES = ["pogoda.exe", "readme-ru.txt", "readme-en.txt", "THIRD-PARTY-NOTICES.txt"]
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pogoda"
@@ -107,24 +107,15 @@ def main():
     # A fresh prefix each time: an install left from an earlier run would hide a failed one.
     work = tempfile.mkdtemp(prefix="installer-test.", dir=os.path.dirname(os.path.abspath(args.program)))
     prefix = os.path.join(work, "wineprefix")
-    display = free_display()
-    xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-                             "-nolisten", "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    env = dict(os.environ, DISPLAY=f":{display}", POGODA_WINE_GUI="1", WINEPREFIX=prefix)
-    os.environ["DISPLAY"] = env["DISPLAY"]
     try:
-        wait_for("Xvfb", lambda: os.path.exists(f"/tmp/.X11-unix/X{display}"), 10)
-        run(args, env, prefix)
+        with WineSession(prefix) as session:
+            run(args, session.env, prefix)
         print("PASS")
         return 0
     except (Failure, subprocess.SubprocessError) as failure:
         print("FAIL:", failure)
         return 1
     finally:
-        wineserver = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
-        subprocess.run([wineserver, "-k"], env=env, stderr=subprocess.DEVNULL)
-        xvfb.terminate()
-        xvfb.wait()
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -3,118 +3,18 @@
 with xdotool and read with screenshots.
 
 Usage: program_test.py PROGRAM WINE_RUN [--screenshots DIR]
-Without a window manager every Wine window is its own X window (found by title), the tray
-icons sit in a window titled "Wine System Tray", and windows have no frames: Alt+F4 stands
-in for the close box (both end in the same close of the window).
+Alt+F4 stands in for the close box (see driver.py).
 """
 
 import argparse
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
-SCREEN = (1024, 768)
-MAIN_TITLE = "Погода"
-ABOUT_TITLE = "О программе"
-APP_TITLE = "Погода в Тобольске"
-TRAY_TITLE = "Wine System Tray"
-# Vertical offsets of the tray menu's items from its top edge (separators between 2 and 3).
-MENU_ITEMS = {"Показать": 11, "Спрятать": 27, "О программе": 52, "Выход": 77}
-
-
-class Failure(Exception):
-    pass
-
-
-def free_display():
-    for number in range(90, 200):
-        if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):
-            return number
-    raise Failure("no free X display number")
-
-
-def xdo(*args, check=True):
-    result = subprocess.run(["xdotool", *args], capture_output=True, text=True)
-    if check and result.returncode != 0:
-        raise Failure(f"xdotool {' '.join(args)} failed: {result.stderr.strip()}")
-    return result.stdout.strip()
-
-
-def windows(title, visible=True):
-    args = ["search"] + (["--onlyvisible"] if visible else []) + ["--name", f"^{title}$"]
-    out = xdo(*args, check=False)
-    return [w for w in out.split() if w]
-
-
-def geometry(window):
-    values = {}
-    for line in xdo("getwindowgeometry", "--shell", window).splitlines():
-        key, _, value = line.partition("=")
-        values[key] = int(value)
-    return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
-
-
-def wait_for(what, predicate, timeout=30.0):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.25)
-    raise Failure(f"timed out waiting for {what}")
-
-
-def window_under_pointer():
-    for line in xdo("getmouselocation", "--shell").splitlines():
-        key, _, value = line.partition("=")
-        if key == "WINDOW":
-            return value
-    return ""
-
-
-def sized(title, minimum=20):
-    return [w for w in windows(title) if geometry(w)[2] >= minimum]
-
-
-class Program:
-    def __init__(self, program, wine_run, env):
-        self.process = subprocess.Popen([wine_run, program], env=env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.main = wait_for("the main window", lambda: sized(MAIN_TITLE), 90)[0]
-
-    def tray_menu(self, item):
-        """Right-clicks the tray icon and clicks an item of the menu that opens there."""
-        tray = wait_for("the tray", lambda: windows(TRAY_TITLE))[0]
-        xdo("mousemove", "--window", tray, "8", "8")
-        xdo("click", "3")
-        # The menu opens with its top left corner at the pointer, once the program is free to
-        # handle the click (hiding a window keeps it busy for a while, see below).
-        wait_for("the tray menu", lambda: window_under_pointer() not in ("", tray), 15)
-        time.sleep(0.3)
-        xdo("mousemove_relative", "--", "20", str(MENU_ITEMS[item]))
-        xdo("click", "1")
-        time.sleep(1.0)
-
-    def ended(self, timeout=20):
-        try:
-            self.process.wait(timeout)
-            return True
-        except subprocess.TimeoutExpired:
-            return False
-
-    def kill(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-    print("ok:", message)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from driver import (ABOUT_TITLE, APP_TITLE, MAIN_TITLE, SCREEN, TRAY_TITLE, Failure, Program,  # noqa: E402
+                    WineSession, check, geometry, sized, wait_for, windows, xdo)
 
 
 def tray_icon_shown():
@@ -194,26 +94,15 @@ def main():
     parser.add_argument("--screenshots")
     args = parser.parse_args()
 
-    display = free_display()
-    xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-                             "-nolisten", "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    prefix_parent = os.path.dirname(os.path.abspath(args.program))
-    env = dict(os.environ, DISPLAY=f":{display}", POGODA_WINE_GUI="1",
-               WINEPREFIX=os.path.join(prefix_parent, "wineprefix-e2e"))
-    os.environ["DISPLAY"] = env["DISPLAY"]
+    prefix = os.path.join(os.path.dirname(os.path.abspath(args.program)), "wineprefix-e2e")
     try:
-        wait_for("Xvfb", lambda: os.path.exists(f"/tmp/.X11-unix/X{display}"), 10)
-        run(args, env, args.screenshots)
+        with WineSession(prefix) as session:
+            run(args, session.env, args.screenshots)
         print("PASS")
         return 0
     except Failure as failure:
         print("FAIL:", failure)
         return 1
-    finally:
-        wineserver = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
-        subprocess.run([wineserver, "-k"], env=env, stderr=subprocess.DEVNULL)
-        xvfb.terminate()
-        xvfb.wait()
 
 
 if __name__ == "__main__":
