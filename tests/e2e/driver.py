@@ -46,6 +46,20 @@ def wait_for(what, predicate, timeout=30.0):
     raise Failure(f"timed out waiting for {what}")
 
 
+def settled(what, read, timeout=15.0):
+    """read()'s value once two reads half a second apart agree: a window that has just been
+    mapped may still be painting."""
+    previous = read()
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        time.sleep(0.5)
+        current = read()
+        if current == previous:
+            return current
+        previous = current
+    raise Failure(f"timed out waiting for {what} to settle")
+
+
 def free_display():
     for number in range(90, 200):
         if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):

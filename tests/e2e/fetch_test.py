@@ -19,7 +19,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from driver import (ABOUT_TITLE, IMAGE_AT, MAIN_TITLE, Failure, Fetching, Informer, Screen,  # noqa: E402
-                    WineSession, check, enter_informer_namespace, geometry, make_pictures, sized,
+                    WineSession, check, enter_informer_namespace, geometry, make_pictures, settled, sized,
                     wait_for, xdo)
 
 FORECAST_URL = "http://forecast.example.org/tobolsk"
@@ -104,7 +104,7 @@ def first_run(f, pictures, shots):
 
 def second_run(f, pictures, shots):
     f.start()  # nothing listening
-    empty = f.image_area()
+    empty = settled("the empty image", f.image_area)
     f.press()
     time.sleep(3)
     check(f.image_area() == empty and not f.weather_file(),
