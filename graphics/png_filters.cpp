@@ -167,37 +167,34 @@ void UnfilterAverage(uint8_t* row, const uint8_t* previous, size_t length) {
 // Paeth's distances need more than eight bits: the bytes are widened to 16-bit lanes. Each
 // pixel waits for the one to its left (a), so what depends only on the pixels above is worked
 // out first: the points b, c = b + d, b + 2d and b + 3d (d = c - b) lie evenly spaced, and the
-// predictor is b where a lies in (b, b + 1.5d], c where it lies in (b + 1.5d, b + 3d) (the
-// intervals mirrored when d < 0; ties go to b), a elsewhere. Doubled, all bounds are whole
-// numbers, so after a is known two comparisons per interval decide.
+// predictor is a unless a lies strictly between b and b + 3d; there it is c past the middle
+// of the interval, b + 1.5d, and b up to the middle (ties go to b). Doubled, the bounds are
+// whole numbers, so once a is known two comparisons per interval decide.
 template <size_t B>
 void UnfilterPaeth(uint8_t* row, const uint8_t* previous, size_t length) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi16(1);
     const __m128i low = _mm_set1_epi16(0xFF);
     __m128i a = zero;
     __m128i upLeft = zero;
+    __m128i upLeft3 = zero;
     ForPixels<B>(length, [&](size_t i, auto whole) {
         const __m128i x = _mm_unpacklo_epi8(LoadBytes<B, whole>(row + i), zero);
         const __m128i up = _mm_unpacklo_epi8(LoadBytes<B, whole>(previous + i), zero);
         const __m128i up2 = _mm_add_epi16(up, up);
-        const __m128i middle2 =
-            _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(upLeft, upLeft), upLeft), up);
+        const __m128i middle2 = _mm_sub_epi16(upLeft3, up);
         const __m128i far2 = _mm_sub_epi16(_mm_add_epi16(middle2, middle2), up2);
-        const __m128i upFrom = _mm_min_epi16(up2, _mm_sub_epi16(middle2, one));
-        const __m128i upTo = _mm_max_epi16(up2, _mm_add_epi16(middle2, one));
-        const __m128i upLeftFrom = _mm_min_epi16(middle2, far2);
-        const __m128i upLeftTo = _mm_max_epi16(middle2, far2);
         const __m128i a2 = _mm_add_epi16(a, a);
-        const __m128i takeUp =
-            _mm_and_si128(_mm_cmpgt_epi16(a2, upFrom), _mm_cmpgt_epi16(upTo, a2));
-        const __m128i takeUpLeft =
-            _mm_and_si128(_mm_cmpgt_epi16(a2, upLeftFrom), _mm_cmpgt_epi16(upLeftTo, a2));
+        const __m128i between = _mm_and_si128(_mm_cmpgt_epi16(a2, _mm_min_epi16(up2, far2)),
+                                              _mm_cmpgt_epi16(_mm_max_epi16(up2, far2), a2));
+        const __m128i pastMiddle = _mm_and_si128(_mm_cmpgt_epi16(a2, _mm_min_epi16(middle2, far2)),
+                                                 _mm_cmpgt_epi16(_mm_max_epi16(middle2, far2), a2));
+        // a, then b in between, then c past the middle: each step adds the difference.
         const __m128i sum =
             _mm_add_epi16(_mm_add_epi16(x, a),
-                          _mm_add_epi16(_mm_and_si128(takeUp, _mm_sub_epi16(up, a)),
-                                        _mm_and_si128(takeUpLeft, _mm_sub_epi16(upLeft, a))));
+                          _mm_add_epi16(_mm_and_si128(between, _mm_sub_epi16(up, a)),
+                                        _mm_and_si128(pastMiddle, _mm_sub_epi16(upLeft, up))));
         upLeft = up;
+        upLeft3 = _mm_add_epi16(up2, up);
         a = _mm_and_si128(sum, low);
         StoreBytes<B>(row + i, _mm_packus_epi16(a, a));
     });
