@@ -139,12 +139,12 @@ void TBitmap::Allocate(int width, int height, TPixelFormat format, bool clear) {
     const auto size = static_cast<size_t>(stride * height);
     TPixelMemory bits = GuardAllocation([&] { return TPixelMemory(size); });
     if (clear || BitsOf(format) < 8) {
-        std::memset(bits.data(), 0, size);
+        std::fill(bits.begin(), bits.end(), uint8_t{0});
     } else if (stride * 8 != int64_t{width} * BitsOf(format)) {
         // The last word of a row holds its padding.
         for (size_t end = static_cast<size_t>(stride); end <= size;
              end += static_cast<size_t>(stride)) {
-            std::memset(bits.data() + end - 4, 0, 4);
+            std::fill_n(bits.begin() + static_cast<ptrdiff_t>(end - 4), 4, uint8_t{0});
         }
     }
     m_bits.swap(bits);
