@@ -130,14 +130,23 @@ void TBitmap::RequireRoom(int width, int height, TPixelFormat format, uint64_t w
     }
 }
 
-void TBitmap::Allocate(int width, int height, TPixelFormat format) {
+void TBitmap::Allocate(int width, int height, TPixelFormat format, bool clear) {
     if (width < 0 || height < 0) {
         throw EInvalidGraphic(Format("Invalid bitmap size %d x %d", width, height));
     }
     RequireRoom(width, height, format);
     const int64_t stride = StrideOf(width, format);
-    std::vector<uint8_t> bits = GuardAllocation(
-        [&] { return std::vector<uint8_t>(static_cast<size_t>(stride * height), 0); });
+    const auto size = static_cast<size_t>(stride * height);
+    TPixelMemory bits = GuardAllocation([&] { return TPixelMemory(size); });
+    if (clear || BitsOf(format) < 8) {
+        std::fill(bits.begin(), bits.end(), uint8_t{0});
+    } else if (stride * 8 != int64_t{width} * BitsOf(format)) {
+        // The last word of a row holds its padding.
+        for (size_t end = static_cast<size_t>(stride); end <= size;
+             end += static_cast<size_t>(stride)) {
+            std::fill_n(bits.begin() + static_cast<ptrdiff_t>(end - 4), 4, uint8_t{0});
+        }
+    }
     m_bits.swap(bits);
     m_width = width;
     m_height = height;
@@ -154,6 +163,11 @@ void TBitmap::SetSize(int width, int height) {
         return;
     }
     Allocate(width, height, m_pixelFormat);
+    NotifyChanged(this);
+}
+
+void TBitmap::SetSizeUncleared(int width, int height) {
+    Allocate(width, height, m_pixelFormat, false);
     NotifyChanged(this);
 }
 
@@ -336,7 +350,7 @@ TCanvas& TBitmap::Canvas() {
 }
 
 void TBitmap::Clear() {
-    std::vector<uint8_t>().swap(m_bits);
+    TPixelMemory().swap(m_bits);
     m_width = 0;
     m_height = 0;
     m_stride = 0;

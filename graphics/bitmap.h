@@ -42,6 +42,11 @@ public:
     void SetWidth(int width) override;
     void SetHeight(int height) override;
     void SetSize(int width, int height);
+    // For a decoder that writes every pixel of every row before the bitmap is used: SetSize
+    // without the pass that clears the pixel memory. The padding at the end of each row is
+    // still cleared, so the bitmap's file is the same from one load to the next; formats below
+    // 8 bits, whose rows are written a few bits at a time, are cleared whole.
+    void SetSizeUncleared(int width, int height);
 
     // A new bitmap is pfDevice, stored as 32 bits per pixel. Changing the format gives new,
     // black pixel memory; pf1bit, pf4bit and pf8bit install their default palette
@@ -98,14 +103,28 @@ public:
     void Assign(const TPersistent* source) override;
 
 private:
-    void Allocate(int width, int height, TPixelFormat format);
+    // Leaves the bytes of a new buffer as they are: pixel memory is cleared on purpose, or
+    // written by a decoder, never both.
+    template <class T>
+    struct TUnclearedAllocator : std::allocator<T> {
+        TUnclearedAllocator() = default;
+        template <class U>
+        explicit TUnclearedAllocator(const TUnclearedAllocator<U>& /*other*/) noexcept {}
+        template <class U>
+        void construct(U* p) noexcept {
+            ::new (static_cast<void*>(p)) U;
+        }
+    };
+    using TPixelMemory = std::vector<uint8_t, TUnclearedAllocator<uint8_t>>;
+
+    void Allocate(int width, int height, TPixelFormat format, bool clear = true);
     void FillPixels(const TRect& rect, uint32_t value);
 
     int m_width = 0;
     int m_height = 0;
     int m_stride = 0;
     TPixelFormat m_pixelFormat = pfDevice;
-    std::vector<uint8_t> m_bits;
+    TPixelMemory m_bits;
     TPalette m_palette;
     TColor m_transparentColor = clDefault;
     std::unique_ptr<TBitmapCanvas> m_canvas;

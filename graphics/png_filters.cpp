@@ -22,10 +22,19 @@ inline uint8_t Paeth(int a, int up, int upLeft) {
     return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : notA);
 }
 
-// Up adds the row above bytewise, eight bytes at a time without carries between them.
+// Up adds the row above bytewise: sixteen bytes at a time where the processor has vectors,
+// then eight at a time without carries between them.
 void UnfilterUp(uint8_t* row, const uint8_t* previous, size_t length) {
     constexpr uint64_t kHigh = 0x8080808080808080u;
     size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= length; i += 16) {
+        auto* at = reinterpret_cast<__m128i*>(row + i);
+        _mm_storeu_si128(
+            at, _mm_add_epi8(_mm_loadu_si128(at),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(previous + i))));
+    }
+#endif
     for (; i + 8 <= length; i += 8) {
         uint64_t x;
         uint64_t y;
@@ -155,35 +164,38 @@ void UnfilterAverage(uint8_t* row, const uint8_t* previous, size_t length) {
     });
 }
 
-__m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
-
-__m128i Choose(__m128i mask, __m128i ifSet, __m128i ifClear) {
-    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
-}
-
 // Paeth's distances need more than eight bits: the bytes are widened to 16-bit lanes. Each
-// pixel waits for the one to its left, so the choice is made with as few steps after that as
-// can be: not the left one when another distance is smaller, then the upper left one only when
-// its distance is smaller than the upper one's.
+// pixel waits for the one to its left (a), so what depends only on the pixels above is worked
+// out first: the points b, c = b + d, b + 2d and b + 3d (d = c - b) lie evenly spaced, and the
+// predictor is a unless a lies strictly between b and b + 3d; there it is c past the middle
+// of the interval, b + 1.5d, and b up to the middle (ties go to b). Doubled, the bounds are
+// whole numbers, so once a is known two comparisons per interval decide.
 template <size_t B>
 void UnfilterPaeth(uint8_t* row, const uint8_t* previous, size_t length) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i low = _mm_set1_epi16(0xFF);
     __m128i a = zero;
     __m128i upLeft = zero;
+    __m128i upLeft3 = zero;
     ForPixels<B>(length, [&](size_t i, auto whole) {
         const __m128i x = _mm_unpacklo_epi8(LoadBytes<B, whole>(row + i), zero);
         const __m128i up = _mm_unpacklo_epi8(LoadBytes<B, whole>(previous + i), zero);
-        const __m128i upDelta = _mm_sub_epi16(up, upLeft);
-        const __m128i pa = Abs16(upDelta);
-        const __m128i leftDelta = _mm_sub_epi16(a, upLeft);
-        const __m128i pb = Abs16(leftDelta);
-        const __m128i pc = Abs16(_mm_add_epi16(upDelta, leftDelta));
-        const __m128i notLeft = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
-        const __m128i upOrUpLeft = Choose(_mm_cmpgt_epi16(pb, pc), upLeft, up);
-        const __m128i predictor = Choose(notLeft, upOrUpLeft, a);
+        const __m128i up2 = _mm_add_epi16(up, up);
+        const __m128i middle2 = _mm_sub_epi16(upLeft3, up);
+        const __m128i far2 = _mm_sub_epi16(_mm_add_epi16(middle2, middle2), up2);
+        const __m128i a2 = _mm_add_epi16(a, a);
+        const __m128i between = _mm_and_si128(_mm_cmpgt_epi16(a2, _mm_min_epi16(up2, far2)),
+                                              _mm_cmpgt_epi16(_mm_max_epi16(up2, far2), a2));
+        const __m128i pastMiddle = _mm_and_si128(_mm_cmpgt_epi16(a2, _mm_min_epi16(middle2, far2)),
+                                                 _mm_cmpgt_epi16(_mm_max_epi16(middle2, far2), a2));
+        // a, then b in between, then c past the middle: each step adds the difference.
+        const __m128i sum =
+            _mm_add_epi16(_mm_add_epi16(x, a),
+                          _mm_add_epi16(_mm_and_si128(between, _mm_sub_epi16(up, a)),
+                                        _mm_and_si128(pastMiddle, _mm_sub_epi16(upLeft, up))));
         upLeft = up;
-        a = _mm_and_si128(_mm_add_epi16(x, predictor), low);
+        upLeft3 = _mm_add_epi16(up2, up);
+        a = _mm_and_si128(sum, low);
         StoreBytes<B>(row + i, _mm_packus_epi16(a, a));
     });
 }

@@ -419,7 +419,7 @@ void TPNGLoader::DecodeImageData() {
     if (m_palette) {
         m_graphic.SetPalette(*m_palette);
     }
-    m_graphic.SetSize(width, height);
+    m_graphic.SetSizeUncleared(width, height);
     // Rows the image data does not reach show the background. Interlaced images fill in every
     // row from the first pass on; the others are filled below the last decoded row at the end,
     // also when decoding fails, so no row is written twice.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
 #include <string>
@@ -110,6 +111,35 @@ TEST(Bitmap, PixelsOfEveryFormatReadBackThroughPaletteOrBitFields) {
         // Two colours only: red is nearer black than white.
         EXPECT_EQ(bitmap.PixelColor(5, 1), format == pf1bit ? clBlack : RGBColor(255, 0, 0))
             << format;
+    }
+}
+
+// A decoder's bitmap skips clearing, but what it does not write must stay defined: the padding
+// of each row (it goes into the bitmap's file), and whole rows of formats below 8 bits. Memory
+// a freed bitmap left dirty is what the allocator is likely to hand out again.
+TEST(Bitmap, UnclearedPixelMemoryKeepsPaddingAndSmallFormatsClear) {
+    for (TPixelFormat format : {pf1bit, pf4bit, pf8bit, pf24bit}) {
+        SCOPED_TRACE(testing::Message() << "format " << format);
+        for (int round = 0; round < 2; ++round) {
+            {
+                TBitmap dirty;
+                dirty.SetPixelFormat(format);
+                dirty.SetSize(5, 16);
+                for (int y = 0; y < dirty.Height(); ++y) {
+                    std::fill_n(dirty.ScanLine(y), dirty.Stride(), uint8_t{0xA5});
+                }
+            }
+            TBitmap bitmap;
+            bitmap.SetPixelFormat(format);
+            bitmap.SetSizeUncleared(5, 16);
+            const int written = format < pf8bit ? 0 : 5 * bitmap.BitsPerPixel() / 8;
+            for (int y = 0; y < bitmap.Height(); ++y) {
+                const uint8_t* row = bitmap.ScanLine(y);
+                for (int i = written; i < bitmap.Stride(); ++i) {
+                    ASSERT_EQ(row[i], 0) << "row " << y << " byte " << i;
+                }
+            }
+        }
     }
 }
 
