@@ -12,10 +12,10 @@ libjpeg-turbo builds install (default: $POGODA_DEPS_ROOT/sanitize-gcc/bin): samp
 4:2:2 and 4:1:1, gray, progressive, arithmetic-coded, restart markers, 1 x 1, very wide,
 CMYK (Adobe, inverted), YCCK, two components, and files cut short at several points.
 
-Seeds that still crash the program are written to fuzz/pending/<target>, which no test
-replays; move them to fuzz/corpus/<target> once the fault is fixed. The inputs there whose
-names begin with "valgrind_" are campaign finds that memcheck flags, kept by hand, as is
-fuzz_bmp's zero-width file (54 bytes that take seconds to load).
+Campaign finds kept as regression inputs are not generated here but kept by hand in the
+corpus: fuzz_bmp's zero-width file (54 bytes that once took seconds to load), fuzz_jpeg_data's
+eighth_scale_8bit_* files (memcheck's reports on them are explained in scripts/valgrind.supp)
+and fuzz_internet_date's campaign_* input.
 """
 
 import argparse
@@ -28,7 +28,6 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 CORPUS = HERE / "corpus"
-PENDING = HERE / "pending"
 
 
 # --- PNG -------------------------------------------------------------------------------------
@@ -342,7 +341,6 @@ def jpeg_seeds(tools, work):
     out["two_components_48x32.jpg"] = two + bytes(-len(two) % 16)
     out["two_components_8bit_colour_map_48x32.jpg"] = two + bytes(-len(two) % 16 + 8)
 
-    pending = {}
     make("four_components_48x32.jpg", "-colorspace", "CMYK", "-quality", "90")
     four = bytearray(out.pop("four_components_48x32.jpg"))
     # The Adobe marker's last byte is the transform: 0 says the four components are CMYK,
@@ -372,7 +370,7 @@ def jpeg_seeds(tools, work):
         out[f"{name}_420.jpg"] = base[:at]
     progressive = out["progressive_48x32.jpg"]
     out["truncated_progressive_mid_file.jpg"] = progressive[:len(progressive) * 2 // 3]
-    return out, pending
+    return out
 
 
 def write(folder, seeds):
@@ -398,9 +396,8 @@ def main():
         "not_found": b"HTTP/1.1 404 Not Found\r\nContent-Length: 5\r\n\r\nnope!",
     })
     with tempfile.TemporaryDirectory() as work:
-        jpegs, pending = jpeg_seeds(args.jpeg_tools, Path(work))
+        jpegs = jpeg_seeds(args.jpeg_tools, Path(work))
     write(CORPUS / "fuzz_jpeg_data", jpegs)
-    write(PENDING / "fuzz_jpeg_data", pending)
     bmps = bmp_seeds()
     write(CORPUS / "fuzz_bmp", bmps)
     write(CORPUS / "fuzz_window_definition",
