@@ -63,6 +63,11 @@ void TNetManagedBuffer::Append(const void* data, int64_t count) {
     TMemoryStream::WriteBuffer(data, count);
 }
 
+uint8_t* TNetManagedBuffer::AppendRoom(int32_t count) {
+    TMemoryStream::Seek(0, soEnd);
+    return WriteRoom(count);
+}
+
 std::string TNetManagedBuffer::ExtractText(int32_t n) {
     if (n < 0 || n > UnreadSize()) NotEnoughData();
     std::string text(reinterpret_cast<const char*>(UnreadData()), static_cast<size_t>(n));
