@@ -39,9 +39,10 @@ void Presize(TStream& target, int64_t size) {
     }
 }
 
-// The most one receive straight into a body's memory asks for: large receives mean few
-// waits and calls, and a loopback peer rarely has more queued.
-constexpr int32_t kMaxInPlaceReceive = 1024 * 1024;
+// The most one receive straight into a body's memory asks for. A receive takes no more than
+// the peer has queued, and large ones mean few waits and calls (4 MiB took a fifth less CPU
+// than 256 KiB on a 256 MiB loopback body).
+constexpr int32_t kMaxInPlaceReceive = 4 * 1024 * 1024;
 
 // A plain memory stream is received into in place; any other stream (one with a ceiling, one
 // that sees its writes) gets its bytes through Write.
