@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "http/socket_exceptions.h"
+#include "http/tcp_connection_exceptions.h"
 
 namespace pogoda {
 namespace {

@@ -11,6 +11,7 @@
 #include "http/anti_freeze.h"
 #include "http/socket_exceptions.h"
 #include "http/stack.h"
+#include "http/tcp_connection_exceptions.h"
 
 namespace pogoda {
 namespace {

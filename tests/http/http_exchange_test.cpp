@@ -10,6 +10,7 @@
 #include "http/http_client.h"
 #include "http/http_exceptions.h"
 #include "http/socket_exceptions.h"
+#include "http/tcp_connection_exceptions.h"
 #include "tests/http/script_server.h"
 
 namespace pogoda {
