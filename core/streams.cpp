@@ -52,25 +52,40 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count) {
 
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
     if (count <= 0 || m_position < 0) return 0;
-    const int64_t end = m_position + count;
+    std::memcpy(WriteRoom(count), buffer, static_cast<size_t>(count));
+    Wrote(count);
+    return count;
+}
+
+uint8_t* TMemoryStream::WriteRoom(int64_t count) {
+    if (m_position < 0) throw EWriteError(messages::kWriteError);
+    const int64_t end = m_position + std::max<int64_t>(count, 0);
     if (end > m_capacity) {
         // Grow by half again at least, so that many small writes stay linear.
         SetCapacity(std::max(end, m_capacity + m_capacity / 2));
     }
+    return m_data.get() + m_position;
+}
+
+void TMemoryStream::Wrote(int64_t count) {
     if (m_position > m_size) {
         std::memset(m_data.get() + m_size, 0, static_cast<size_t>(m_position - m_size));
     }
-    std::memcpy(m_data.get() + m_position, buffer, static_cast<size_t>(count));
-    m_position = end;
-    if (end > m_size) m_size = end;
-    return count;
+    m_position += count;
+    if (m_position > m_size) m_size = m_position;
 }
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
     switch (origin) {
-        case soBeginning: m_position = offset; break;
-        case soCurrent: m_position += offset; break;
-        case soEnd: m_position = m_size + offset; break;
+        case soBeginning:
+            m_position = offset;
+            break;
+        case soCurrent:
+            m_position += offset;
+            break;
+        case soEnd:
+            m_position = m_size + offset;
+            break;
     }
     return m_position;
 }

@@ -43,6 +43,14 @@ public:
     int64_t Size() override { return m_size; }
     void SetSize(int64_t size) override;
 
+    // Room for count bytes at the position, to be filled in place (a socket receive lands
+    // there without a copy through a buffer) and then taken in with Wrote. The block grows as
+    // a Write would grow it; the pointer holds until the next call that changes the stream.
+    // Bytes filled but not yet taken in stay where they are, also when the room grows.
+    uint8_t* WriteRoom(int64_t count);
+    // Takes in count bytes filled in place at the position (at most the room asked), as a
+    // Write of them would.
+    void Wrote(int64_t count);
     // Reserves room for capacity bytes without changing the size.
     void SetCapacity(int64_t capacity);
     int64_t Capacity() const { return m_capacity; }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "http/socket_exceptions.h"
+#include "http/tcp_connection_exceptions.h"
 
 namespace pogoda {
 namespace {
@@ -61,6 +61,11 @@ void TNetManagedBuffer::SetSize(int64_t size) { TMemoryStream::SetSize(m_readOff
 void TNetManagedBuffer::Append(const void* data, int64_t count) {
     TMemoryStream::Seek(0, soEnd);
     TMemoryStream::WriteBuffer(data, count);
+}
+
+uint8_t* TNetManagedBuffer::AppendRoom(int32_t count) {
+    TMemoryStream::Seek(0, soEnd);
+    return WriteRoom(count);
 }
 
 std::string TNetManagedBuffer::ExtractText(int32_t n) {

@@ -41,6 +41,9 @@ public:
     void RemoveFront(int32_t n) override;
     // Appends at the end, whatever the position.
     void Append(const void* data, int64_t count);
+    // Room for count bytes at the end, filled in place by a receive and taken in by Appended.
+    uint8_t* AppendRoom(int32_t count);
+    void Appended(int32_t count) { TMemoryStream::Wrote(count); }
 
     const uint8_t* UnreadData() { return Memory() + m_readOffset; }
     int32_t UnreadSize();

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "http/exceptions.h"
-#include "http/socket_exceptions.h"
+#include "http/tcp_connection_exceptions.h"
 
 namespace pogoda {
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "http/anti_freeze.h"
+#include "http/io_handler_exceptions.h"
 #include "http/resolve_wait.h"
 #include "http/socket_exceptions.h"
 

@@ -9,7 +9,7 @@
 
 #include "http/anti_freeze.h"
 #include "http/component.h"
-#include "http/socket_exceptions.h"
+#include "http/io_handler_exceptions.h"
 #include "http/stack.h"
 
 namespace pogoda {

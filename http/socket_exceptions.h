@@ -1,6 +1,8 @@
 #pragma once
 
-// Exceptions of the transport: socket layer, I/O handler and buffered connection.
+// Exceptions of the socket layer: the socket stack, its platform back ends and the socket
+// handle. A peer's close is raised here first (the readable wait of a closed handle) and
+// passed on by the layers above.
 
 #include <cstdint>
 #include <string>
@@ -31,26 +33,12 @@ POGODA_EXCEPTION(ENetConnClosedGracefully, ENetSilentException);
 // The socket library cannot be loaded, or one of its functions was called before it was.
 class ENetWS2StubError : public ENetException {
 public:
-    ENetWS2StubError(std::string baseMessage, int32_t systemErrorCode,
-                     std::string systemErrorText);
+    ENetWS2StubError(std::string baseMessage, int32_t systemErrorCode, std::string systemErrorText);
     const char* ClassName() const noexcept override { return "ENetWS2StubError"; }
     std::string BaseMessage;
     int32_t SystemErrorCode;
     std::string SystemErrorText;
 };
-
-POGODA_EXCEPTION(ENetClosedSocket, ENetException);
-POGODA_EXCEPTION(ENetConnectTimeout, ENetException);
-POGODA_EXCEPTION(ENetConnectException, ENetException);
-
-POGODA_EXCEPTION(ENetTCPConnectionError, ENetException);
-POGODA_EXCEPTION(ENetNotConnected, ENetTCPConnectionError);
-POGODA_EXCEPTION(ENetNotEnoughDataInBuffer, ENetTCPConnectionError);
-POGODA_EXCEPTION(ENetNoDataToRead, ENetTCPConnectionError);
-POGODA_EXCEPTION(ENetFileNotFound, ENetTCPConnectionError);
-POGODA_EXCEPTION(ENetReadTimeout, ENetException);
-POGODA_EXCEPTION(ENetReadLnMaxLineLengthExceeded, ENetException);
-POGODA_EXCEPTION(ENetAlreadyConnected, ENetException);
 
 namespace messages {
 inline constexpr const char* kSocketError = "Socket Error # %d\r\n%s";
@@ -64,14 +52,6 @@ inline constexpr const char* kCanNotBindRange = "Can not bind in port range (%d 
 inline constexpr const char* kWS2LoadError = "Error on loading Winsock2 library (%s)";
 inline constexpr const char* kWS2CallError = "Error on call Winsock2 library function %s";
 inline constexpr const char* kConnClosedGracefully = "Connection Closed Gracefully.";
-inline constexpr const char* kClosedSocket = "Disconnected.";
-inline constexpr const char* kConnectTimeout = "Connect timed out.";
-inline constexpr const char* kNotConnected = "Not Connected";
-inline constexpr const char* kNotEnoughData = "Not enough data in buffer.";
-inline constexpr const char* kNoDataToRead = "No data to read.";
-inline constexpr const char* kReadTimeout = "Read Timeout";
-inline constexpr const char* kMaxLineLengthExceeded = "Max line length exceeded.";
-inline constexpr const char* kAlreadyConnected = "Already connected.";
 }  // namespace messages
 
 }  // namespace pogoda

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include "http/connect_abort.h"
-#include "http/socket_exceptions.h"
 #include "http/stack.h"
 
 namespace pogoda {

@@ -4,11 +4,14 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "http/anti_freeze.h"
 #include "http/socket_exceptions.h"
 #include "http/stack.h"
+#include "http/tcp_connection_exceptions.h"
 
 namespace pogoda {
 namespace {
@@ -21,8 +24,12 @@ constexpr int64_t kMaxPresize = 256 * 1024 * 1024;
 
 void Presize(TStream& target, int64_t size) {
     if (auto* memory = dynamic_cast<TMemoryStream*>(&target)) {
+        // A block that holds data already grows by half again at least, so that a body of
+        // many chunks, each sized on its own, is not moved chunk by chunk.
+        const int64_t capacity = memory->Capacity();
         try {
-            memory->SetCapacity(std::min(size, memory->Position() + kMaxPresize));
+            memory->SetCapacity(std::min(std::max(size, capacity + capacity / 2),
+                                         memory->Position() + kMaxPresize));
         } catch (const EOutOfMemory&) {
             // Left to grow as the data arrives.
         }
@@ -31,6 +38,17 @@ void Presize(TStream& target, int64_t size) {
         target.SetSize(size);
         target.SetPosition(position);
     }
+}
+
+// The most one receive straight into a body's memory asks for. A receive takes no more than
+// the peer has queued, and large ones mean few waits and calls (4 MiB took a fifth less CPU
+// than 256 KiB on a 256 MiB loopback body).
+constexpr int32_t kMaxInPlaceReceive = 4 * 1024 * 1024;
+
+// A plain memory stream is received into in place; any other stream (one with a ceiling, one
+// that sees its writes) gets its bytes through Write.
+TMemoryStream* InPlaceTarget(TStream& target) {
+    return typeid(target) == typeid(TMemoryStream) ? static_cast<TMemoryStream*>(&target) : nullptr;
 }
 
 uint32_t SwapBytes(uint32_t v) {
@@ -112,8 +130,15 @@ void TNetTCPConnection::PollPeerClosed(bool raiseIfClosed) {
 }
 
 int TNetTCPConnection::FillInputBuffer(bool raiseIfClosed, int timeout, bool raiseOnTimeout) {
+    return ReceiveRun(raiseIfClosed, timeout, raiseOnTimeout, nullptr, 0, 0);
+}
+
+int TNetTCPConnection::ReceiveRun(bool raiseIfClosed, int timeout, bool raiseOnTimeout,
+                                  TMemoryStream* inPlace, int32_t held, int32_t room) {
     if (timeout == kUseReadTimeout) timeout = ReadTimeout == 0 ? kNoTimeout : ReadTimeout;
-    CheckPeerClosed(raiseIfClosed, false);
+    // Bytes held in place count as buffered: a close does not raise while they wait.
+    const bool raiseIfDrained = raiseIfClosed && held == 0;
+    CheckPeerClosed(raiseIfDrained, false);
     if (!IsConnected()) {
         if (raiseIfClosed) throw ENetNotConnected(messages::kNotConnected);
         return 0;
@@ -126,29 +151,37 @@ int TNetTCPConnection::FillInputBuffer(bool raiseIfClosed, int timeout, bool rai
             return -1;
         }
         // A handler run by the anti-freeze during the wait may have closed the connection.
+        uint8_t* data = nullptr;
         if (m_ioHandler == nullptr) {
             if (raiseIfClosed) throw ENetNotConnected(messages::kNotConnected);
             r = 0;
         } else {
-            m_recvBlock.SetSize(RecvBufferSize);
-            r = m_ioHandler->Receive(m_recvBlock.Memory(), RecvBufferSize);
+            // Where the bytes land is asked only now: a handler served during the wait may
+            // have moved the buffer's memory.
+            if (inPlace != nullptr) {
+                data = inPlace->WriteRoom(int64_t{held} + room) + held;
+            } else {
+                room = RecvBufferSize;
+                data = m_inputBuffer.AppendRoom(room);
+            }
+            r = m_ioHandler->Receive(data, room);
         }
         PeerClosed = r == 0;
         if (r == -1) {
             GStack->CheckSocketResult(r, {kErrShutdown, kErrConnectionAborted});
             r = 0;
             CloseTransport();
-            if (m_inputBuffer.UnreadSize() == 0)
+            if (m_inputBuffer.UnreadSize() == 0 && held == 0) {
                 GStack->RaiseSocketFailure(GStack->LastSocketError);
+            }
         }
         if (r > 0) {
-            uint8_t* data = m_recvBlock.Memory();
             if (ASCIIFilter) {
                 for (int i = 0; i < r; ++i) data[i] &= 0x7F;
             }
-            m_inputBuffer.Append(data, r);
+            if (inPlace == nullptr) m_inputBuffer.Appended(r);
         }
-        CheckPeerClosed(raiseIfClosed, false);
+        CheckPeerClosed(raiseIfDrained, false);
     } while (r == 0 && IsConnected());
     return r;
 }
@@ -230,6 +263,10 @@ void TNetTCPConnection::ReadToStream(TStream& target, int32_t count, bool untilC
         remaining -= buffered;
     }
     const int32_t block = std::min(remaining, RecvBufferSize);
+    if (TMemoryStream* memory = InPlaceTarget(target)) {
+        ReadInPlace(*memory, remaining, block, untilClose);
+        return;
+    }
     std::vector<uint8_t> blockBuffer(static_cast<size_t>(std::max(block, 0)));
     while (remaining > 0 && IsConnected()) {
         int32_t n = std::min(remaining, block);
@@ -243,6 +280,42 @@ void TNetTCPConnection::ReadToStream(TStream& target, int32_t count, bool untilC
         }
         if (n > 0) {
             target.WriteBuffer(blockBuffer.data(), n);
+            remaining -= n;
+        }
+    }
+}
+
+void TNetTCPConnection::ReadInPlace(TMemoryStream& target, int32_t remaining, int32_t block,
+                                    bool untilClose) {
+    int32_t held = 0;  // received past the target's position, not yet taken in
+    while (remaining > 0 && IsConnected()) {
+        try {
+            // As ReadExact, the bytes held in the target's memory instead of the buffer.
+            while (held < std::min(remaining, block)) {
+                // As much as the memory already reserved holds, at least a block, never
+                // past the end of the count.
+                const int64_t spare = target.Capacity() - target.Position() - held;
+                const auto room = static_cast<int32_t>(std::min<int64_t>(
+                    remaining - held,
+                    std::max<int64_t>(block, std::min<int64_t>(spare, kMaxInPlaceReceive))));
+                const int r = ReceiveRun(true, kUseReadTimeout, true, &target, held, room);
+                if (r > 0) held += r;
+                CheckPeerClosed(true, true);
+            }
+        } catch (const ENetConnClosedGracefully&) {
+            if (!untilClose) throw;
+            // The bytes after the last whole block are kept without a report.
+            target.Wrote(held);
+            remaining -= std::exchange(held, 0);
+            continue;
+        }
+        // Whole blocks are taken in and reported one by one, as reads through the input
+        // buffer report them.
+        for (int32_t n = std::min(remaining, block); n > 0 && held >= n;
+             n = std::min(remaining, block)) {
+            WorkProgress(wmRead, n);
+            target.Wrote(n);
+            held -= n;
             remaining -= n;
         }
     }

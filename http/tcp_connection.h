@@ -94,12 +94,18 @@ protected:
     };
 
 private:
+    // FillInputBuffer, the bytes landing in the input buffer, or with inPlace in that
+    // stream's memory after the held bytes received there already (at most room of them).
+    int ReceiveRun(bool raiseIfClosed, int timeout, bool raiseOnTimeout, TMemoryStream* inPlace,
+                   int32_t held, int32_t room);
+    // The read loop of ReadToStream for a plain memory stream, without the block buffer.
+    void ReadInPlace(TMemoryStream& target, int32_t remaining, int32_t block, bool untilClose);
+
     TNetIOHandler* m_ioHandler = nullptr;
     std::unique_ptr<TNetIOHandlerSocket> m_ownedIOHandler;
     std::unique_ptr<TNetIOHandlerSocket> m_retiredIOHandler;
     int m_ioHandlerUses = 0;
     TNetManagedBuffer m_inputBuffer;
-    TNetSimpleBuffer m_recvBlock;
     std::unique_ptr<TNetSimpleBuffer> m_writeBatch;
     int32_t m_writeBatchThreshold = 0;
 };

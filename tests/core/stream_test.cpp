@@ -38,6 +38,28 @@ TEST(MemoryStream, GrowsReadsSeeksAndFillsGaps) {
     EXPECT_GE(s.Capacity(), 1 << 20);
 }
 
+// What a receive fills in place is taken in as a Write of it would be, and what is filled
+// beyond the part taken in survives the room growing.
+TEST(MemoryStream, BytesFilledInPlaceAreTakenInAsWritten) {
+    TMemoryStream s;
+    s.WriteBuffer("ab", 2);
+    s.SetPosition(4);
+    std::memcpy(s.WriteRoom(6), "cdefgh", 6);
+    s.Wrote(2);
+    EXPECT_EQ(s.Size(), 6);
+    EXPECT_EQ(s.Position(), 6);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.Memory()), 6),
+              std::string("ab\0\0cd", 6));
+    const int64_t grown = s.Capacity() * 4;
+    const uint8_t* room = s.WriteRoom(grown);
+    EXPECT_GE(s.Capacity(), 6 + grown);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(room), 4), "efgh");
+    s.Wrote(4);
+    EXPECT_EQ(s.Size(), 10);
+    s.SetPosition(-1);
+    EXPECT_THROW(s.WriteRoom(1), EWriteError);
+}
+
 // Up to the ceiling it is a memory stream; a write past it stores nothing of that write, and
 // a size asked beyond it stops at it.
 TEST(BoundedMemoryStream, RefusesToGrowPastItsLimit) {

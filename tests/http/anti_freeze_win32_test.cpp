@@ -15,7 +15,7 @@
 #include "core/message_pump.h"
 #include "http/anti_freeze.h"
 #include "http/http_client.h"
-#include "http/socket_exceptions.h"
+#include "http/io_handler_exceptions.h"
 #include "tests/http/full_backlog.h"
 #include "tests/http/script_server.h"
 

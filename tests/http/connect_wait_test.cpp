@@ -16,7 +16,7 @@
 #include "http/anti_freeze.h"
 #include "http/http_client.h"
 #include "http/http_exceptions.h"
-#include "http/socket_exceptions.h"
+#include "http/io_handler_exceptions.h"
 #include "http/stack.h"
 #include "http/tcp_connection.h"
 #include "tests/http/forwarding_stack.h"

@@ -18,8 +18,8 @@
 #include "http/anti_freeze.h"
 #include "http/http_client.h"
 #include "http/http_exceptions.h"
-#include "http/socket_exceptions.h"
 #include "http/stack.h"
+#include "http/tcp_connection_exceptions.h"
 #include "tests/http/forwarding_stack.h"
 #include "tests/http/script_server.h"
 

@@ -10,6 +10,7 @@
 #include "http/http_client.h"
 #include "http/http_exceptions.h"
 #include "http/socket_exceptions.h"
+#include "http/tcp_connection_exceptions.h"
 #include "tests/http/script_server.h"
 
 namespace pogoda {
@@ -159,9 +160,9 @@ TEST(HttpExchange, BodyFramings) {
 // reserves no more than the limit.
 TEST(HttpExchange, CountedBodyIsSizedOnceWithinALimit) {
     const std::string body(300000, 'b');
-    TScriptServer server({{ReadHead(), Send("HTTP/1.1 200 OK\r\nContent-Length: 300000\r\n\r\n" + body),
-                           ReadHead(), Send("HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\n\r\nabc"),
-                           Close()}});
+    TScriptServer server(
+        {{ReadHead(), Send("HTTP/1.1 200 OK\r\nContent-Length: 300000\r\n\r\n" + body), ReadHead(),
+          Send("HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\n\r\nabc"), Close()}});
     TClient c;
     TMemoryStream counted;
     c.http.Get(server.Url("/x.png"), &counted);
@@ -169,8 +170,70 @@ TEST(HttpExchange, CountedBodyIsSizedOnceWithinALimit) {
     EXPECT_EQ(counted.Capacity(), 300000);
     TMemoryStream lying;
     c.http.Get(server.Url("/y.png"), &lying);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(lying.Memory()), size_t(lying.Size())), "abc");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(lying.Memory()), size_t(lying.Size())),
+              "abc");
     EXPECT_LE(lying.Capacity(), int64_t{256} * 1024 * 1024);
+}
+
+// A memory stream of its own type may watch its writes, so it is filled through Write, block
+// by block through the connection's buffer; a plain memory stream is received into in place.
+// Both must keep the same bytes and report the same work, whatever pieces the peer sends.
+class TWrittenMemoryStream : public TMemoryStream {};
+
+TEST(HttpExchange, BodyReceivedInPlaceMatchesBodyWrittenThroughTheBuffer) {
+    std::string data(150000, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 251);
+    const auto piece = [&](size_t from, size_t to) { return data.substr(from, to - from); };
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::vector<test::TStep> steps;
+        std::string body;
+        std::vector<std::string> work;
+    };
+    const Case cases[] = {
+        {"counted, in uneven pieces",
+         {Send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + piece(0, 1000)), Pause(30),
+          Send(piece(1000, 41000)), Pause(30), Send(piece(41000, 100000))},
+         piece(0, 100000),
+         {"begin r 100000", "work r 1000", "work r 33768", "work r 66536", "work r 99304",
+          "work r 100000", "end r"}},
+        {"counted, cut short in a block",
+         {Send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + piece(0, 1000)), Pause(30),
+          Send(piece(1000, 41000)), Pause(30), Close()},
+         piece(0, 33768),
+         {"begin r 100000", "work r 1000", "work r 33768", "end r"}},
+        {"until close, the last block unreported",
+         {Send("HTTP/1.0 200 OK\r\n\r\n" + piece(0, 10)), Pause(30), Send(piece(10, 150000)),
+          Pause(30), Close()},
+         piece(0, 150000),
+         {"begin r 0", "work r 10", "work r 32778", "work r 65546", "work r 98314", "work r 131082",
+          "end r"}},
+        {"chunked, a chunk larger than a block",
+         {Send(chunked + "c350\r\n" + piece(0, 20000)), Pause(30),
+          Send(piece(20000, 50000) + "\r\n3\r\n" + piece(50000, 50003) + "\r\n0\r\n\r\n")},
+         piece(0, 50003),
+         {"hsStatusText Chunk Started", "begin r 50000", "work r 20000", "work r 50000", "end r",
+          "begin r 3", "work r 3", "end r"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        for (const bool inPlace : {true, false}) {
+            SCOPED_TRACE(inPlace ? "in place" : "through the buffer");
+            std::vector<test::TStep> script{ReadHead()};
+            script.insert(script.end(), k.steps.begin(), k.steps.end());
+            TScriptServer server({script});
+            TClient c;
+            TMemoryStream plain;
+            TWrittenMemoryStream written;
+            TMemoryStream& body = inPlace ? plain : written;
+            c.http.Get(server.Url("/x.png"), &body);
+            EXPECT_TRUE(std::string(reinterpret_cast<const char*>(body.Memory()),
+                                    size_t(body.Size())) == k.body);
+            EXPECT_EQ(body.Size(), int64_t(k.body.size()));
+            EXPECT_EQ(c.Work(), k.work);
+        }
+    }
 }
 
 TEST(HttpExchange, UnsuccessfulStatuses) {

@@ -14,6 +14,7 @@
 #include "http/socket_handle.h"
 #include "http/stack.h"
 #include "http/tcp_connection.h"
+#include "http/tcp_connection_exceptions.h"
 #include "tests/http/forwarding_stack.h"
 #include "tests/http/script_server.h"
 
