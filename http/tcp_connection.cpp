@@ -51,6 +51,10 @@ TMemoryStream* InPlaceTarget(TStream& target) {
     return typeid(target) == typeid(TMemoryStream) ? static_cast<TMemoryStream*>(&target) : nullptr;
 }
 
+int32_t BlockSize(int32_t setting) {
+    return setting > 0 ? setting : TNetTCPConnection::kDefaultBufferSize;
+}
+
 uint32_t SwapBytes(uint32_t v) {
     return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
 }
@@ -161,7 +165,7 @@ int TNetTCPConnection::ReceiveRun(bool raiseIfClosed, int timeout, bool raiseOnT
             if (inPlace != nullptr) {
                 data = inPlace->WriteRoom(int64_t{held} + room) + held;
             } else {
-                room = RecvBufferSize;
+                room = BlockSize(RecvBufferSize);
                 data = m_inputBuffer.AppendRoom(room);
             }
             r = m_ioHandler->Receive(data, room);
@@ -262,7 +266,7 @@ void TNetTCPConnection::ReadToStream(TStream& target, int32_t count, bool untilC
         m_inputBuffer.RemoveFront(buffered);
         remaining -= buffered;
     }
-    const int32_t block = std::min(remaining, RecvBufferSize);
+    const int32_t block = std::min(remaining, BlockSize(RecvBufferSize));
     if (TMemoryStream* memory = InPlaceTarget(target)) {
         ReadInPlace(*memory, remaining, block, untilClose);
         return;
@@ -408,10 +412,10 @@ void TNetTCPConnection::WriteFromStream(TStream& source, bool fromStart, int32_t
     }
     if (prefixLength) WriteInt32(static_cast<int32_t>(total), true);
     TNetWorkScope run(*this, wmWrite, static_cast<int32_t>(total));
-    std::vector<uint8_t> block(static_cast<size_t>(std::max(SendBufferSize, 1)));
+    const int32_t blockSize = BlockSize(SendBufferSize);
+    std::vector<uint8_t> block(static_cast<size_t>(blockSize));
     for (;;) {
-        const auto n =
-            static_cast<int32_t>(std::min<int64_t>(end - source.Position(), SendBufferSize));
+        const auto n = static_cast<int32_t>(std::min<int64_t>(end - source.Position(), blockSize));
         if (n <= 0) break;
         const auto got = static_cast<int32_t>(source.Read(block.data(), n));
         if (got == 0) throw ENetNoDataToRead(messages::kNoDataToRead);

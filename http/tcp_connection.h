@@ -68,8 +68,10 @@ public:
     bool LineSplit = false;
     bool LineReadEmpty = false;
     int32_t ReadTimeout = 0;
-    int32_t RecvBufferSize = 32768;
-    int32_t SendBufferSize = 32768;
+    // A size below one byte means the default: a block of nothing would never move a byte.
+    static constexpr int32_t kDefaultBufferSize = 32768;
+    int32_t RecvBufferSize = kDefaultBufferSize;
+    int32_t SendBufferSize = kDefaultBufferSize;
 
 protected:
     virtual void NotifyDisconnected();

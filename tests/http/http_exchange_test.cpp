@@ -236,6 +236,29 @@ TEST(HttpExchange, BodyReceivedInPlaceMatchesBodyWrittenThroughTheBuffer) {
     }
 }
 
+TEST(HttpExchange, ReceiveBlockBelowOneByteMeansTheDefault) {
+    // A block of nothing once left a body read asking for no bytes, for ever.
+    const std::string data(50000, 'w');
+    for (const int32_t size : {0, -1}) {
+        for (const bool inPlace : {true, false}) {
+            SCOPED_TRACE(std::to_string(size) + (inPlace ? " in place" : " through the buffer"));
+            TScriptServer server(
+                {{ReadHead(), Send("HTTP/1.1 200 OK\r\nContent-Length: 50000\r\n\r\n"), Pause(30),
+                  Send(data)}});
+            TClient c;
+            c.http.RecvBufferSize = size;
+            TMemoryStream plain;
+            TWrittenMemoryStream written;
+            TMemoryStream& body = inPlace ? plain : written;
+            c.http.Get(server.Url("/x.png"), &body);
+            EXPECT_TRUE(std::string(reinterpret_cast<const char*>(body.Memory()),
+                                    size_t(body.Size())) == data);
+            EXPECT_EQ(c.Work(), (std::vector<std::string>{"begin r 50000", "work r 32768",
+                                                          "work r 50000", "end r"}));
+        }
+    }
+}
+
 TEST(HttpExchange, UnsuccessfulStatuses) {
     struct Case {
         std::string reply;
