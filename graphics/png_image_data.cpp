@@ -82,6 +82,10 @@ bool TPNGImageData::TakeRow(uint8_t* target, uint32_t count) {
     return InflateRow(target + taken, count - static_cast<uint32_t>(taken));
 }
 
+uint8_t* TPNGImageData::BufferedRow(uint32_t count) {
+    return m_aheadEnd - m_aheadBegin > count ? m_ahead.get() + m_aheadBegin : nullptr;
+}
+
 // Whole rows where the buffer holds one: a row split at the end of the buffer costs an inflate
 // call of its own.
 bool TPNGImageData::InflateAhead(uint32_t rowLength) {
