@@ -168,8 +168,9 @@ void UnfilterAverage(uint8_t* row, const uint8_t* previous, size_t length) {
 // pixel waits for the one to its left (a), so what depends only on the pixels above is worked
 // out first: the points b, c = b + d, b + 2d and b + 3d (d = c - b) lie evenly spaced, and the
 // predictor is a unless a lies strictly between b and b + 3d; there it is c past the middle
-// of the interval, b + 1.5d, and b up to the middle (ties go to b). The middle is halved to
-// whole-number bounds ahead, so once a is known one comparison per bound decides.
+// of the interval, b + 1.5d, and b up to the middle (ties go to b). The doubled bounds m of
+// that half are halved ahead (2a > m when a > floor(m / 2), m > 2a when floor((m + 1) / 2) > a),
+// so once a is known one comparison per bound decides.
 class TPaeth {
 public:
     // The next pixel (16-bit lanes) from its filtered bytes x and the pixel above it.
