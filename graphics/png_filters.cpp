@@ -168,36 +168,116 @@ void UnfilterAverage(uint8_t* row, const uint8_t* previous, size_t length) {
 // pixel waits for the one to its left (a), so what depends only on the pixels above is worked
 // out first: the points b, c = b + d, b + 2d and b + 3d (d = c - b) lie evenly spaced, and the
 // predictor is a unless a lies strictly between b and b + 3d; there it is c past the middle
-// of the interval, b + 1.5d, and b up to the middle (ties go to b). Doubled, the bounds are
-// whole numbers, so once a is known two comparisons per interval decide.
+// of the interval, b + 1.5d, and b up to the middle (ties go to b). The doubled bounds m of
+// that half are halved ahead (2a > m when a > floor(m / 2), m > 2a when floor((m + 1) / 2) > a),
+// so once a is known one comparison per bound decides.
+class TPaeth {
+public:
+    // The next pixel (16-bit lanes) from its filtered bytes x and the pixel above it.
+    __m128i Next(__m128i x, __m128i up) {
+        const __m128i middle2 = _mm_sub_epi16(m_upLeft3, up);
+        const __m128i far = _mm_sub_epi16(middle2, up);
+        const __m128i between = _mm_and_si128(_mm_cmpgt_epi16(m_a, _mm_min_epi16(up, far)),
+                                              _mm_cmpgt_epi16(_mm_max_epi16(up, far), m_a));
+        // far is whole: of the doubled bounds middle2 and 2 far only the middle needs halving.
+        const __m128i middleDown = _mm_srai_epi16(middle2, 1);
+        const __m128i middleUp = _mm_sub_epi16(middle2, middleDown);
+        const __m128i pastMiddle =
+            _mm_and_si128(_mm_cmpgt_epi16(m_a, _mm_min_epi16(middleDown, far)),
+                          _mm_cmpgt_epi16(_mm_max_epi16(middleUp, far), m_a));
+        // a, then b in between, then c past the middle: each step adds the difference.
+        const __m128i sum =
+            _mm_add_epi16(_mm_add_epi16(x, m_a),
+                          _mm_add_epi16(_mm_and_si128(between, _mm_sub_epi16(up, m_a)),
+                                        _mm_and_si128(pastMiddle, _mm_sub_epi16(m_upLeft, up))));
+        m_upLeft = up;
+        m_upLeft3 = _mm_mullo_epi16(up, _mm_set1_epi16(3));
+        m_a = _mm_and_si128(sum, _mm_set1_epi16(0xFF));
+        return m_a;
+    }
+
+private:
+    __m128i m_a = _mm_setzero_si128();
+    __m128i m_upLeft = _mm_setzero_si128();
+    __m128i m_upLeft3 = _mm_setzero_si128();
+};
+
 template <size_t B>
 void UnfilterPaeth(uint8_t* row, const uint8_t* previous, size_t length) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i low = _mm_set1_epi16(0xFF);
-    __m128i a = zero;
-    __m128i upLeft = zero;
-    __m128i upLeft3 = zero;
+    TPaeth paeth;
     ForPixels<B>(length, [&](size_t i, auto whole) {
-        const __m128i x = _mm_unpacklo_epi8(LoadBytes<B, whole>(row + i), zero);
-        const __m128i up = _mm_unpacklo_epi8(LoadBytes<B, whole>(previous + i), zero);
-        const __m128i up2 = _mm_add_epi16(up, up);
-        const __m128i middle2 = _mm_sub_epi16(upLeft3, up);
-        const __m128i far2 = _mm_sub_epi16(_mm_add_epi16(middle2, middle2), up2);
-        const __m128i a2 = _mm_add_epi16(a, a);
-        const __m128i between = _mm_and_si128(_mm_cmpgt_epi16(a2, _mm_min_epi16(up2, far2)),
-                                              _mm_cmpgt_epi16(_mm_max_epi16(up2, far2), a2));
-        const __m128i pastMiddle = _mm_and_si128(_mm_cmpgt_epi16(a2, _mm_min_epi16(middle2, far2)),
-                                                 _mm_cmpgt_epi16(_mm_max_epi16(middle2, far2), a2));
-        // a, then b in between, then c past the middle: each step adds the difference.
-        const __m128i sum =
-            _mm_add_epi16(_mm_add_epi16(x, a),
-                          _mm_add_epi16(_mm_and_si128(between, _mm_sub_epi16(up, a)),
-                                        _mm_and_si128(pastMiddle, _mm_sub_epi16(upLeft, up))));
-        upLeft = up;
-        upLeft3 = _mm_add_epi16(up2, up);
-        a = _mm_and_si128(sum, low);
+        const __m128i a = paeth.Next(_mm_unpacklo_epi8(LoadBytes<B, whole>(row + i), zero),
+                                     _mm_unpacklo_epi8(LoadBytes<B, whole>(previous + i), zero));
         StoreBytes<B>(row + i, _mm_packus_epi16(a, a));
     });
+}
+
+// Paeth on two rows at once, the lower one two pixels behind: step k works out pixel k of row
+// and pixel k - 2 of next in the two halves of one register, so one step's arithmetic serves
+// two pixels. The pixel above next's is row's from two steps before, known a whole step ahead:
+// the chain from one step to the next stays that of one row.
+class TPaethRows {
+public:
+    // Both rows' filtered bytes (row's in the low half) and the bytes above row's pixel; returns
+    // the two pixels' bytes, row's in the low half.
+    __m128i Step(__m128i filtered, __m128i above) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i up = _mm_unpacklo_epi64(_mm_unpacklo_epi8(above, zero), m_beforeLast);
+        m_beforeLast = m_last;
+        m_last = m_paeth.Next(_mm_unpacklo_epi8(filtered, zero), up);
+        return _mm_packus_epi16(m_last, m_last);
+    }
+
+private:
+    TPaeth m_paeth;
+    __m128i m_last = _mm_setzero_si128();
+    __m128i m_beforeLast = _mm_setzero_si128();
+};
+
+// The first two and the last two steps lack one row's pixel: zero bytes stand in, and next's
+// half of the first two gives zeros, the pixels left of its first.
+template <size_t B>
+void PaethRowsEdge(TPaethRows& rows, uint8_t* row, uint8_t* next, const uint8_t* previous,
+                   size_t length, size_t k) {
+    const __m128i zero = _mm_setzero_si128();
+    const size_t i = k * B;
+    const bool inRow = i < length;
+    const bool inNext = k >= 2;
+    const __m128i bytes =
+        rows.Step(_mm_unpacklo_epi32(inRow ? LoadBytes<B, false>(row + i) : zero,
+                                     inNext ? LoadBytes<B, false>(next + i - 2 * B) : zero),
+                  inRow ? LoadBytes<B, false>(previous + i) : zero);
+    if (inRow) {
+        StoreBytes<B>(row + i, bytes);
+    }
+    if (inNext) {
+        StoreBytes<B>(next + i - 2 * B, _mm_srli_si128(bytes, 4));
+    }
+}
+
+// The steps between the edges work on a copy of the state that nothing else can reach: the
+// byte stores could otherwise alias it and keep it in memory.
+template <size_t B>
+void UnfilterPaethRows(uint8_t* row, uint8_t* next, const uint8_t* previous, size_t length) {
+    TPaethRows edges;
+    size_t k = 0;
+    for (; k < 2; ++k) {
+        PaethRowsEdge<B>(edges, row, next, previous, length, k);
+    }
+    TPaethRows rows = edges;
+    for (; k * B + 4 <= length; ++k) {
+        const size_t i = k * B;
+        const __m128i bytes = rows.Step(
+            _mm_unpacklo_epi32(LoadBytes<B, true>(row + i), LoadBytes<B, true>(next + i - 2 * B)),
+            LoadBytes<B, true>(previous + i));
+        StoreBytes<B>(row + i, bytes);
+        StoreBytes<B>(next + i - 2 * B, _mm_srli_si128(bytes, 4));
+    }
+    edges = rows;
+    for (; k < length / B + 2; ++k) {
+        PaethRowsEdge<B>(edges, row, next, previous, length, k);
+    }
 }
 
 template <size_t B>
@@ -213,6 +293,23 @@ void UnfilterPixels(uint8_t filter, uint8_t* row, const uint8_t* previous, size_
 #endif
 
 }  // namespace
+
+bool UnfilterPaethPair(uint8_t* row, uint8_t* next, const uint8_t* previous, size_t length,
+                       size_t bytesPerPixel) {
+#if defined(__SSE2__)
+    if (length % bytesPerPixel == 0) {
+        if (bytesPerPixel == 3) {
+            UnfilterPaethRows<3>(row, next, previous, length);
+            return true;
+        }
+        if (bytesPerPixel == 4) {
+            UnfilterPaethRows<4>(row, next, previous, length);
+            return true;
+        }
+    }
+#endif
+    return false;
+}
 
 void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* previous, size_t length,
               size_t bytesPerPixel) {

@@ -14,6 +14,12 @@ namespace pogoda {
 void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* previous, size_t length,
               size_t bytesPerPixel);
 
+// Undoes Paeth in place on two consecutive rows, next the one below row, faster than one row
+// after the other. Returns false, changing nothing, for the pixel widths it has no loop for:
+// then each row is unfiltered on its own.
+bool UnfilterPaethPair(uint8_t* row, uint8_t* next, const uint8_t* previous, size_t length,
+                       size_t bytesPerPixel);
+
 struct TAdam7Pass {
     uint32_t StartRow;
     uint32_t StartColumn;

@@ -51,6 +51,7 @@ void TPNGImageData::RestartRowByRow(const TPNGChunkReader::TMark& start) {
     m_decoder = std::make_unique<TLZ77Decoder>(kPartialFlush, false);
     m_decoder->StartInflate();
     m_rowByRow = true;
+    m_aheadFailed = false;
 }
 
 // Rows come from data inflated ahead, but the outcome must be that of inflating each row
@@ -62,6 +63,9 @@ void TPNGImageData::RestartRowByRow(const TPNGChunkReader::TMark& start) {
 // is where a row-by-row read would be. An error or the end of the stream met ahead makes the
 // caller decode the data again row by row.
 bool TPNGImageData::TakeRow(uint8_t* target, uint32_t count) {
+    if (m_aheadFailed) {
+        return false;
+    }
     if (m_aheadBegin == m_aheadEnd) {
         if (m_rowByRow || m_inputLeft <= kInputReserve) {
             return InflateRow(target, count);
@@ -80,6 +84,16 @@ bool TPNGImageData::TakeRow(uint8_t* target, uint32_t count) {
     }
     m_aheadBegin = m_aheadEnd = 0;
     return InflateRow(target + taken, count - static_cast<uint32_t>(taken));
+}
+
+// Inflates ahead where the next TakeRow would; a failure there is kept for that TakeRow.
+uint8_t* TPNGImageData::BufferedRow(uint32_t count) {
+    if (m_aheadBegin == m_aheadEnd && !m_aheadFailed && !m_rowByRow &&
+        m_inputLeft > kInputReserve && !InflateAhead(count)) {
+        m_aheadFailed = true;
+    }
+    return !m_aheadFailed && m_aheadEnd - m_aheadBegin > count ? m_ahead.get() + m_aheadBegin
+                                                               : nullptr;
 }
 
 // Whole rows where the buffer holds one: a row split at the end of the buffer costs an inflate

@@ -26,6 +26,11 @@ public:
     // Fills target with the next count bytes of inflated data; false when the data ends
     // first. Raises EInvalidGraphic for damaged data.
     bool TakeRow(uint8_t* target, uint32_t count);
+    // The next count bytes in the ahead data, where it holds them and more: taking them then
+    // changes nothing of what TakeRow would do. nullptr otherwise. They may be changed in place
+    // before DropRow passes over them. Inflates ahead where the next TakeRow would.
+    uint8_t* BufferedRow(uint32_t count);
+    void DropRow(uint32_t count) { m_aheadBegin += count; }
     // Set when TakeRow returned false because of what inflating ahead met: then a row-by-row
     // read would have stopped elsewhere.
     bool AheadFailed() const { return m_aheadFailed; }

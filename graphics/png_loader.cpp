@@ -465,10 +465,13 @@ void TPNGLoader::DecodeImageData() {
 // background.
 bool TPNGLoader::DecodeRows(uint8_t* current, uint8_t* previous, size_t rowBytes, size_t channels) {
     const uint32_t width = m_width;
+    auto store = [&](uint32_t row, const uint8_t* unfiltered, uint8_t mask) {
+        const uint8_t* planes[] = {unfiltered};
+        m_colors.ConvertRow(planes, m_graphic.ScanLine(static_cast<int>(row)), width, mask);
+    };
     auto convert = [&](uint32_t row, size_t length, uint8_t mask) {
         Unfilter(current[0], current + 1, previous + 1, length, m_bytesPerPixel);
-        const uint8_t* planes[] = {current + 1};
-        m_colors.ConvertRow(planes, m_graphic.ScanLine(static_cast<int>(row)), width, mask);
+        store(row, current + 1, mask);
         std::swap(current, previous);
     };
     auto advanceProgress = [this] {
@@ -476,11 +479,26 @@ bool TPNGLoader::DecodeRows(uint8_t* current, uint8_t* previous, size_t rowBytes
         m_graphic.m_progressRect.Bottom += 1;
     };
     if (!m_graphic.m_summary.Interlaced) {
+        const auto count = static_cast<uint32_t>(rowBytes + 1);
         for (uint32_t row = 0; row < m_height; ++row) {
-            if (!m_imageData.TakeRow(current, static_cast<uint32_t>(rowBytes + 1))) {
+            if (!m_imageData.TakeRow(current, count)) {
                 return false;
             }
-            convert(row, rowBytes, 0xFF);
+            // Paeth rows, most of a photograph's, are undone two at a time where the row below
+            // is inflated already; it is unfiltered where it lies in the inflated data.
+            uint8_t* next =
+                current[0] == 4 && row + 1 < m_height ? m_imageData.BufferedRow(count) : nullptr;
+            if (next != nullptr && next[0] == 4 &&
+                UnfilterPaethPair(current + 1, next + 1, previous + 1, rowBytes, m_bytesPerPixel)) {
+                store(row, current + 1, 0xFF);
+                m_rowsDecoded = ++row;
+                advanceProgress();
+                store(row, next + 1, 0xFF);
+                std::memcpy(previous, next, count);
+                m_imageData.DropRow(count);
+            } else {
+                convert(row, rowBytes, 0xFF);
+            }
             m_rowsDecoded = row + 1;
             advanceProgress();
         }

@@ -68,5 +68,50 @@ TEST(PNGFilters, UnfilterUndoesEveryFilterOnEveryPixelWidth) {
     }
 }
 
+// Two Paeth rows undone together must give what undoing one after the other gives, on every
+// pixel width (those without a paired loop must say so and leave the rows alone).
+TEST(PNGFilters, PaethPairMatchesRowAfterRow) {
+    std::mt19937 random(11);
+    const uint8_t kEdges[] = {0, 1, 127, 128, 254, 255};
+    auto sample = [&] {
+        return random() % 2 == 0 ? static_cast<uint8_t>(random())
+                                 : kEdges[random() % sizeof kEdges];
+    };
+    for (size_t bytesPerPixel : {1, 2, 3, 4, 6, 8}) {
+        for (size_t pixels : {1, 2, 3, 5, 61}) {
+            const size_t length = pixels * bytesPerPixel;
+            SCOPED_TRACE(testing::Message()
+                         << "bytes per pixel " << bytesPerPixel << ", pixels " << pixels);
+            for (int round = 0; round < 200; ++round) {
+                std::vector<uint8_t> previous(length);
+                std::vector<uint8_t> row(length);
+                std::vector<uint8_t> next(length);
+                for (size_t i = 0; i < length; ++i) {
+                    previous[i] = sample();
+                    row[i] = sample();
+                    next[i] = sample();
+                }
+                std::vector<uint8_t> wantedRow = row;
+                std::vector<uint8_t> wantedNext = next;
+                Unfilter(4, wantedRow.data(), previous.data(), length, bytesPerPixel);
+                Unfilter(4, wantedNext.data(), wantedRow.data(), length, bytesPerPixel);
+                const std::vector<uint8_t> filteredRow = row;
+                const std::vector<uint8_t> filteredNext = next;
+                if (!UnfilterPaethPair(row.data(), next.data(), previous.data(), length,
+                                       bytesPerPixel)) {
+#if defined(__SSE2__)
+                    ASSERT_TRUE(bytesPerPixel != 3 && bytesPerPixel != 4) << "no paired loop";
+#endif
+                    ASSERT_EQ(row, filteredRow);
+                    ASSERT_EQ(next, filteredNext);
+                    continue;
+                }
+                ASSERT_EQ(row, wantedRow) << "round " << round;
+                ASSERT_EQ(next, wantedNext) << "round " << round;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pogoda

@@ -402,11 +402,11 @@ Bytes DeflateFlushed(const Bytes& raw) {
     return out;
 }
 
-// Reading a row also decodes what comes before the next output byte, within the chunk at
-// hand: damage met there loses the row itself, damage in the next chunk only the rows after.
-TEST(PNGDecode, WhatFollowsARowDecidesWhetherItShows) {
+// Decodes rows whose image data ends with each kind of tail (see the test below).
+void ExpectWhatFollowsARowDecides(uint8_t filter) {
     const RawImage image = Pattern(64, 40, 8, 2);
-    const Bytes scanlines = test::FilteredData(image, false, {});
+    const Bytes scanlines =
+        test::FilteredData(image, false, [filter](int, uint32_t) { return filter; });
     const auto headBytes = static_cast<ptrdiff_t>(scanlines.size() / 2);  // rows 0 to 19
     const Bytes head = DeflateFlushed(Bytes(scanlines.begin(), scanlines.begin() + headBytes));
     const auto adler = static_cast<uint32_t>(
@@ -447,6 +447,16 @@ TEST(PNGDecode, WhatFollowsARowDecidesWhetherItShows) {
                 y < c.rowsShown ? Expected(image, 7, y, {}) : RGBColor(10, 20, 30);
             EXPECT_EQ(graphic.PixelColor(7, static_cast<int>(y)), wanted) << c.name << " row " << y;
         }
+    }
+}
+
+// Reading a row also decodes what comes before the next output byte, within the chunk at
+// hand: damage met there loses the row itself, damage in the next chunk only the rows after.
+// Paeth rows, undone in pairs where the row below is inflated already, show the same.
+TEST(PNGDecode, WhatFollowsARowDecidesWhetherItShows) {
+    for (const uint8_t filter : {0, 4}) {
+        SCOPED_TRACE(testing::Message() << "filter " << int(filter));
+        ExpectWhatFollowsARowDecides(filter);
     }
 }
 
