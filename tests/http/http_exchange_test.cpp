@@ -253,8 +253,15 @@ TEST(HttpExchange, ReceiveBlockBelowOneByteMeansTheDefault) {
             c.http.Get(server.Url("/x.png"), &body);
             EXPECT_TRUE(std::string(reinterpret_cast<const char*>(body.Memory()),
                                     size_t(body.Size())) == data);
-            EXPECT_EQ(c.Work(), (std::vector<std::string>{"begin r 50000", "work r 32768",
-                                                          "work r 50000", "end r"}));
+            // Blocks of the default size: the first report comes at most one block in (the
+            // head's receive may have brought some of the body along).
+            const std::vector<std::string> work = c.Work();
+            ASSERT_EQ(work.size(), 4u);
+            EXPECT_EQ(work[0], "begin r 50000");
+            ASSERT_EQ(work[1].rfind("work r ", 0), 0u);
+            EXPECT_LE(std::stoi(work[1].substr(7)), 32768);
+            EXPECT_EQ(work[2], "work r 50000");
+            EXPECT_EQ(work[3], "end r");
         }
     }
 }
