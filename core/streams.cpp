@@ -76,17 +76,7 @@ void TMemoryStream::Wrote(int64_t count) {
 }
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
-    switch (origin) {
-        case soBeginning:
-            m_position = offset;
-            break;
-        case soCurrent:
-            m_position += offset;
-            break;
-        case soEnd:
-            m_position = m_size + offset;
-            break;
-    }
+    m_position = SeekTarget(m_position, m_size, offset, origin);
     return m_position;
 }
 

@@ -10,6 +10,19 @@ namespace pogoda {
 
 enum TSeekOrigin { soBeginning, soCurrent, soEnd };
 
+// Where a seek lands in a stream at position of size bytes.
+inline int64_t SeekTarget(int64_t position, int64_t size, int64_t offset, TSeekOrigin origin) {
+    switch (origin) {
+        case soBeginning:
+            return offset;
+        case soCurrent:
+            return position + offset;
+        case soEnd:
+            return size + offset;
+    }
+    return position;
+}
+
 // A seekable sequence of bytes with a size and a position.
 class TStream : public TObject {
     POGODA_CLASS_NAME(TStream)

@@ -74,17 +74,7 @@ int64_t TReadAheadStream::Read(void* buffer, int64_t count) {
 int64_t TReadAheadStream::Write(const void*, int64_t) { return 0; }
 
 int64_t TReadAheadStream::Seek(int64_t offset, TSeekOrigin origin) {
-    switch (origin) {
-        case soBeginning:
-            m_position = offset;
-            break;
-        case soCurrent:
-            m_position += offset;
-            break;
-        case soEnd:
-            m_position = m_size + offset;
-            break;
-    }
+    m_position = SeekTarget(m_position, m_size, offset, origin);
     return m_position;
 }
 

@@ -50,6 +50,12 @@ struct TCountingPump : TMessagePump {
     bool waiting = false;
 };
 
+void ConnectTo(TNetTCPClient& client, const std::string& host, int port) {
+    client.SetHost(host);
+    client.SetPort(port);
+    client.Connect(0);
+}
+
 class Transport : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -180,9 +186,7 @@ TEST_F(Transport, AntiFreezeStepDecidesWhetherToPump) {
 TEST_F(Transport, ReadableWaitIsSlicedAndPumpsOnTheMainThread) {
     test::TScriptServer server({{test::Pause(3000)}});
     TNetTCPClient client(nullptr);
-    client.SetHost("127.0.0.1");
-    client.SetPort(server.Port());
-    client.Connect(0);
+    ConnectTo(client, "127.0.0.1", server.Port());
     auto* io = dynamic_cast<TNetIOHandlerSocket*>(client.IOHandler());
     ASSERT_NE(io, nullptr);
     {
@@ -204,9 +208,7 @@ TEST_F(Transport, AddressWithLeadingZerosConnects) {
     EXPECT_TRUE(TNetStack::IsIPv4Literal("010.0.0.1"));
     test::TScriptServer server({{test::Send("hi\r\n")}});
     TNetTCPClient client(nullptr);
-    client.SetHost("127.000.000.001");
-    client.SetPort(server.Port());
-    client.Connect(0);
+    ConnectTo(client, "127.000.000.001", server.Port());
     EXPECT_EQ(client.ReadLine(), "hi");
 }
 
@@ -216,9 +218,7 @@ TEST_F(Transport, AddressWithLeadingZerosConnects) {
 TEST_F(Transport, ReadOnASocketClosedBehindItsHandleFails) {
     test::TScriptServer server({{test::Pause(3000)}});
     TNetTCPClient client(nullptr);
-    client.SetHost("127.0.0.1");
-    client.SetPort(server.Port());
-    client.Connect(0);
+    ConnectTo(client, "127.0.0.1", server.Port());
     auto* io = dynamic_cast<TNetIOHandlerSocket*>(client.IOHandler());
     ASSERT_NE(io, nullptr);
     TNetAntiFreeze af(nullptr);
@@ -231,9 +231,7 @@ TEST_F(Transport, ReadOnASocketClosedBehindItsHandleFails) {
 TEST_F(Transport, SendToAResetPeerClosesAndReportsWhy) {
     test::TScriptServer server({{test::ReadHead(), test::Reset()}});
     TNetTCPClient client(nullptr);
-    client.SetHost("127.0.0.1");
-    client.SetPort(server.Port());
-    client.Connect(0);
+    ConnectTo(client, "127.0.0.1", server.Port());
     client.WriteLine("GET / HTTP/1.1");
     client.WriteLine("");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -271,9 +269,7 @@ TEST_F(Transport, ReadLineLimitsAndSplits) {
                                             std::string(16383, 'm') + "\r\n"),
                                  test::Pause(200)}});
     TNetTCPClient client(nullptr);
-    client.SetHost("127.0.0.1");
-    client.SetPort(server.Port());
-    client.Connect(0);
+    ConnectTo(client, "127.0.0.1", server.Port());
     EXPECT_EQ(client.ReadLine(), "HTTP/1.0 200 OK");
     EXPECT_EQ(client.ReadLine(), "bare");
     EXPECT_EQ(client.ReadLine(), "");
