@@ -1,5 +1,7 @@
 #include "graphics/lz77_decoder.h"
 
+#include "graphics/checksums.h"
+
 namespace pogoda {
 
 namespace {
@@ -24,6 +26,29 @@ void TLZ77Decoder::StartInflate() {
         FailLZ77();
     }
     m_started = true;
+    // zlib still reads the stored sum, but neither computes nor compares it.
+    if (inflateValidate(&m_stream, 0) != Z_OK) {
+        FailLZ77();
+    }
+    StartCheck();
+}
+
+void TLZ77Decoder::StartCheck() {
+    m_adler = 1;
+    m_lastInput = 0;
+}
+
+// zlib reads the stored sum, the stream's last four bytes, in the call that returns
+// Z_STREAM_END, and reads nothing past it.
+void TLZ77Decoder::Check(const uint8_t* consumed, uint32_t consumedBytes,
+                         const uint8_t* produced, uint32_t producedBytes) {
+    m_adler = UpdateAdler32(m_adler, produced, producedBytes);
+    for (uint32_t i = consumedBytes > 4 ? consumedBytes - 4 : 0; i < consumedBytes; ++i) {
+        m_lastInput = m_lastInput << 8 | consumed[i];
+    }
+    if (m_result == Z_STREAM_END && m_lastInput != m_adler) {
+        m_result = Z_DATA_ERROR;
+    }
 }
 
 void TLZ77Decoder::EndInflate() {
@@ -42,6 +67,7 @@ void TLZ77Decoder::InflateSome(const uint8_t*& source, uint8_t*& target, uint32_
     m_stream.avail_in = available;
     if (m_autoReset) {
         m_result = inflateReset(&m_stream);
+        StartCheck();
     }
     if (m_result != Z_OK) {
         return;
@@ -52,8 +78,11 @@ void TLZ77Decoder::InflateSome(const uint8_t*& source, uint8_t*& target, uint32_
     if (m_result == Z_BUF_ERROR && wanted == 0) {
         m_result = Z_OK;
     }
-    source += available - m_stream.avail_in;
-    target += wanted - m_stream.avail_out;
+    const uint32_t consumed = available - m_stream.avail_in;
+    const uint32_t produced = wanted - m_stream.avail_out;
+    Check(source, consumed, target, produced);
+    source += consumed;
+    target += produced;
 }
 
 }  // namespace pogoda

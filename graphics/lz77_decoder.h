@@ -1,6 +1,8 @@
 #pragma once
 
-// A thin wrapper over zlib's inflate, fed a piece of compressed data at a time.
+// A thin wrapper over zlib's inflate, fed a piece of compressed data at a time. The stream's
+// Adler-32 is checked here rather than by zlib (with zlib's outcome: Z_DATA_ERROR where it
+// differs), with a sum several times faster than zlib's.
 
 #include <cstdint>
 #include <zlib.h>
@@ -34,8 +36,14 @@ public:
     int ZLibResult() const { return m_result; }
 
 private:
+    void StartCheck();
+    void Check(const uint8_t* consumed, uint32_t consumedBytes, const uint8_t* produced,
+               uint32_t producedBytes);
+
     z_stream m_stream{};
     int m_result = Z_OK;
+    uint32_t m_adler = 1;      // of the output so far
+    uint32_t m_lastInput = 0;  // the last four bytes consumed: the stored sum at the end
     int m_flushMode;
     bool m_autoReset;
     bool m_started = false;

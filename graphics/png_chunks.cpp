@@ -1,11 +1,11 @@
 #include "graphics/png_chunks.h"
 
 #include <cstring>
-#include <zlib.h>
 
 #include "core/checked_size.h"
 #include "core/text.h"
 #include "graphics/byte_order.h"
+#include "graphics/checksums.h"
 
 namespace pogoda {
 
@@ -54,7 +54,7 @@ void TPNGChunkReader::ReadChunkHeader() {
         chunkEnd > static_cast<uint64_t>(remaining)) {
         FailRead();
     }
-    m_crc = static_cast<uint32_t>(crc32(0, m_chunkType.data(), 4));
+    m_crc = UpdateCrc32(0, m_chunkType.data(), 4);
 }
 
 const std::vector<uint8_t>& TPNGChunkReader::ReadChunkData() {
@@ -75,7 +75,7 @@ const uint8_t* TPNGChunkReader::ReadImageChunk() {
 void TPNGChunkReader::CheckCrc(const uint8_t* data) {
     uint8_t stored[4];
     m_stream.ReadBuffer(stored, sizeof stored);
-    m_crc = static_cast<uint32_t>(crc32(m_crc, data, m_chunkLength));
+    m_crc = UpdateCrc32(m_crc, data, m_chunkLength);
     if (m_crc != BigEndian32(stored)) {
         Fail(TPNGFailure::CrcError);
     }

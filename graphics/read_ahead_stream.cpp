@@ -33,12 +33,23 @@ void TReadAheadStream::MoveSource(int64_t position) {
     }
 }
 
+// What the block holds past the position is kept, moved to its start, and the source read on
+// from the block's end: a piece that straddles the end (a chunk viewed whole) costs a move of
+// its first part, not a seek back and a second read of it.
 void TReadAheadStream::Fill() {
-    MoveSource(m_position);
-    const int64_t n = m_source.Read(m_block.get(), static_cast<int64_t>(m_capacity));
+    size_t kept = 0;
+    if (Holds(m_position, 1)) {
+        const auto offset = static_cast<size_t>(m_position - m_blockStart);
+        kept = m_blockLength - offset;
+        std::memmove(m_block.get(), m_block.get() + offset, kept);
+    }
+    MoveSource(m_position + static_cast<int64_t>(kept));
+    const int64_t n =
+        m_source.Read(m_block.get() + kept, static_cast<int64_t>(m_capacity - kept));
+    const size_t added = n > 0 ? static_cast<size_t>(n) : 0;
     m_blockStart = m_position;
-    m_blockLength = n > 0 ? static_cast<size_t>(n) : 0;
-    m_sourcePosition += static_cast<int64_t>(m_blockLength);
+    m_blockLength = kept + added;
+    m_sourcePosition += static_cast<int64_t>(added);
 }
 
 int64_t TReadAheadStream::Read(void* buffer, int64_t count) {

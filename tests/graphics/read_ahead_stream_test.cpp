@@ -9,14 +9,17 @@
 namespace pogoda {
 namespace {
 
-// A memory stream that counts the reads that reach it.
+// A memory stream that counts the reads that reach it and the bytes they take.
 class TCountingStream : public TMemoryStream {
 public:
     int64_t Read(void* buffer, int64_t count) override {
         ++Reads;
-        return TMemoryStream::Read(buffer, count);
+        const int64_t n = TMemoryStream::Read(buffer, count);
+        BytesRead += n;
+        return n;
     }
     int Reads = 0;
+    int64_t BytesRead = 0;
 };
 
 void Fill(TMemoryStream& stream, size_t size) {
@@ -115,6 +118,36 @@ TEST(ReadAheadStream, SmallPiecesCostOneSourceReadPerBlock) {
         }
     }
     EXPECT_EQ(large.Reads, 10);
+}
+
+// PNG image data: chunks of half a block viewed whole, each with its checksum and the next
+// header read after it. Every byte of the source is read once, though most chunks straddle
+// the end of the block.
+TEST(ReadAheadStream, ViewsAcrossTheBlockEndReadTheSourceOnce) {
+    constexpr int64_t kChunk = TReadAheadStream::kBlockBytes / 2;
+    constexpr int64_t kChunks = 20;
+    TCountingStream file;
+    Fill(file, static_cast<size_t>(kChunks * (kChunk + 12)));
+    file.SetPosition(0);
+    TMemoryStream expected;
+    Fill(expected, static_cast<size_t>(kChunks * (kChunk + 12)));
+    expected.SetPosition(0);
+    {
+        TReadAheadStream input(file);
+        std::vector<uint8_t> spare;
+        std::vector<uint8_t> want(kChunk);
+        for (int64_t i = 0; i < kChunks; ++i) {
+            const uint8_t* view = input.View(kChunk, 12, spare);
+            ASSERT_NE(view, spare.data());
+            expected.ReadBuffer(want.data(), kChunk);
+            uint8_t trailer[12];
+            input.ReadBuffer(trailer, sizeof trailer);
+            expected.Seek(sizeof trailer, soCurrent);
+            ASSERT_TRUE(std::equal(want.begin(), want.end(), view)) << "chunk " << i;
+        }
+    }
+    EXPECT_EQ(file.BytesRead, file.Size());
+    EXPECT_LE(file.Reads, 2 * kChunks * (kChunk + 12) / TReadAheadStream::kBlockBytes + 1);
 }
 
 TEST(ReadAheadStream, IsReadOnly) {
