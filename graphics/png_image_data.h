@@ -27,8 +27,10 @@ public:
     // first. Raises EInvalidGraphic for damaged data.
     bool TakeRow(uint8_t* target, uint32_t count);
     // The next count bytes in the ahead data, where it holds them and more: taking them then
-    // changes nothing of what TakeRow would do. nullptr otherwise. They may be changed in place
-    // before DropRow passes over them. Inflates ahead where the next TakeRow would.
+    // changes nothing of what TakeRow would do. nullptr otherwise. Inflates ahead where the
+    // next TakeRow would. The bytes may be changed in place, and stay there after DropRow
+    // passes over them until the next row is taken: the ahead data then still holds more, so
+    // neither BufferedRow nor TakeRow inflates over them.
     uint8_t* BufferedRow(uint32_t count);
     void DropRow(uint32_t count) { m_aheadBegin += count; }
     // Set when TakeRow returned false because of what inflating ahead met: then a row-by-row

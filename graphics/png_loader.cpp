@@ -480,25 +480,39 @@ bool TPNGLoader::DecodeRows(uint8_t* current, uint8_t* previous, size_t rowBytes
     };
     if (!m_graphic.m_summary.Interlaced) {
         const auto count = static_cast<uint32_t>(rowBytes + 1);
+        // A row is unfiltered where it lies in the inflated data when that holds it, else in
+        // whichever buffer the row above is not in. The row above stays where it was: taking
+        // the next row never overwrites it (see BufferedRow).
+        const uint8_t* above = previous + 1;  // zeros
         for (uint32_t row = 0; row < m_height; ++row) {
-            if (!m_imageData.TakeRow(current, count)) {
-                return false;
-            }
-            // Paeth rows, most of a photograph's, are undone two at a time where the row below
-            // is inflated already; it is unfiltered where it lies in the inflated data.
-            uint8_t* next =
-                current[0] == 4 && row + 1 < m_height ? m_imageData.BufferedRow(count) : nullptr;
-            if (next != nullptr && next[0] == 4 &&
-                UnfilterPaethPair(current + 1, next + 1, previous + 1, rowBytes, m_bytesPerPixel)) {
-                store(row, current + 1, 0xFF);
-                m_rowsDecoded = ++row;
-                advanceProgress();
-                store(row, next + 1, 0xFF);
-                std::memcpy(previous, next, count);
+            uint8_t* filtered = m_imageData.BufferedRow(count);
+            const bool inPlace = filtered != nullptr;
+            if (inPlace) {
                 m_imageData.DropRow(count);
             } else {
-                convert(row, rowBytes, 0xFF);
+                filtered = above == current + 1 ? previous : current;
+                if (!m_imageData.TakeRow(filtered, count)) {
+                    return false;
+                }
             }
+            // Paeth rows, most of a photograph's, are undone two at a time where the row below
+            // is inflated already. Only after a row taken in place: after one copied out, a
+            // look at the next row may inflate over the row above.
+            uint8_t* next = inPlace && filtered[0] == 4 && row + 1 < m_height
+                                ? m_imageData.BufferedRow(count)
+                                : nullptr;
+            if (next != nullptr && next[0] == 4 &&
+                UnfilterPaethPair(filtered + 1, next + 1, above, rowBytes, m_bytesPerPixel)) {
+                m_imageData.DropRow(count);
+                store(row, filtered + 1, 0xFF);
+                m_rowsDecoded = ++row;
+                advanceProgress();
+                filtered = next;
+            } else {
+                Unfilter(filtered[0], filtered + 1, above, rowBytes, m_bytesPerPixel);
+            }
+            store(row, filtered + 1, 0xFF);
+            above = filtered + 1;
             m_rowsDecoded = row + 1;
             advanceProgress();
         }

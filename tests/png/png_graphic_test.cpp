@@ -166,6 +166,24 @@ TEST(PNGDecode, Adam7MatchesItsNonInterlacedTwin) {
     }
 }
 
+// Image data several times the piece inflated ahead: rows are undone where they lie in it, in
+// Paeth pairs and singly, and across the pieces' ends, where the row above must survive the
+// next piece being inflated.
+TEST(PNGDecode, LargeImagesAcrossManyInflatedPieces) {
+    const auto filters = [](int, uint32_t y) {
+        return static_cast<uint8_t>(y % 7 == 3 ? y / 7 % 4 : 4);
+    };
+    for (const uint8_t colorType : {uint8_t{2}, uint8_t{6}}) {
+        for (const size_t idatPiece : {size_t{0}, size_t{8191}}) {
+            SCOPED_TRACE(testing::Message() << "type " << int(colorType) << " piece " << idatPiece);
+            const RawImage image = Pattern(701, 400, 8, colorType);
+            TPNGGraphic graphic;
+            ASSERT_EQ(Load(graphic, BuildPng(image, false, {}, filters, idatPiece)), "");
+            ExpectPixels(graphic, image, {});
+        }
+    }
+}
+
 TEST(PNGDecode, UnknownFilterTypeLeavesTheRowAsStored) {
     RawImage image = Pattern(4, 2, 8, 0);
     Bytes data = test::FilteredData(image, false, {});
