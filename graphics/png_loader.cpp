@@ -482,8 +482,9 @@ bool TPNGLoader::DecodeRows(uint8_t* current, uint8_t* previous, size_t rowBytes
         const auto count = static_cast<uint32_t>(rowBytes + 1);
         // A row is unfiltered where it lies in the inflated data when that holds it, else in
         // whichever buffer the row above is not in. The row above stays where it was: taking
-        // the next row never overwrites it (see BufferedRow).
+        // the next row never inflates over it (see BufferedRow).
         const uint8_t* above = previous + 1;  // zeros
+        bool aboveInPlace = false;
         for (uint32_t row = 0; row < m_height; ++row) {
             uint8_t* filtered = m_imageData.BufferedRow(count);
             const bool inPlace = filtered != nullptr;
@@ -496,11 +497,15 @@ bool TPNGLoader::DecodeRows(uint8_t* current, uint8_t* previous, size_t rowBytes
                 }
             }
             // Paeth rows, most of a photograph's, are undone two at a time where the row below
-            // is inflated already. Only after a row taken in place: after one copied out, a
-            // look at the next row may inflate over the row above.
-            uint8_t* next = inPlace && filtered[0] == 4 && row + 1 < m_height
-                                ? m_imageData.BufferedRow(count)
-                                : nullptr;
+            // is inflated already. Looking for it after a row taken out of the inflated data may
+            // inflate the next piece over the row above, which is kept first.
+            const bool paeth = filtered[0] == 4 && row + 1 < m_height;
+            if (paeth && !inPlace && aboveInPlace) {
+                uint8_t* kept = filtered == current ? previous : current;
+                std::memcpy(kept + 1, above, rowBytes);
+                above = kept + 1;
+            }
+            uint8_t* next = paeth ? m_imageData.BufferedRow(count) : nullptr;
             if (next != nullptr && next[0] == 4 &&
                 UnfilterPaethPair(filtered + 1, next + 1, above, rowBytes, m_bytesPerPixel)) {
                 m_imageData.DropRow(count);
@@ -508,8 +513,10 @@ bool TPNGLoader::DecodeRows(uint8_t* current, uint8_t* previous, size_t rowBytes
                 m_rowsDecoded = ++row;
                 advanceProgress();
                 filtered = next;
+                aboveInPlace = true;
             } else {
                 Unfilter(filtered[0], filtered + 1, above, rowBytes, m_bytesPerPixel);
+                aboveInPlace = inPlace;
             }
             store(row, filtered + 1, 0xFF);
             above = filtered + 1;
