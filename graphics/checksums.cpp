@@ -13,15 +13,17 @@
 namespace pogoda {
 namespace {
 
-uint32_t ZlibCrc32(uint32_t crc, const uint8_t* data, size_t size) {
-    constexpr size_t kPiece = size_t{1} << 30;  // zlib counts lengths in uInt
+// zlib's own checksum (crc32 or adler32) over any size: zlib counts lengths in uInt.
+template <uLong (*Checksum)(uLong, const Bytef*, uInt)>
+uint32_t Zlib(uint32_t value, const uint8_t* data, size_t size) {
+    constexpr size_t kPiece = size_t{1} << 30;
     while (size > 0) {
         const size_t piece = std::min(size, kPiece);
-        crc = static_cast<uint32_t>(crc32(crc, data, static_cast<uInt>(piece)));
+        value = static_cast<uint32_t>(Checksum(value, data, static_cast<uInt>(piece)));
         data += piece;
         size -= piece;
     }
-    return crc;
+    return value;
 }
 
 #ifdef POGODA_CRC32_FOLDING
@@ -86,23 +88,6 @@ bool CanFold() {
 #endif
 
 constexpr uint32_t kAdlerBase = 65521;
-// Bytes summed before the sums are reduced, zlib's bound: s2 stays within 32 bits.
-constexpr size_t kAdlerBlock = 5552;
-
-uint32_t Adler32Bytes(uint32_t s1, uint32_t s2, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const size_t block = std::min(size, kAdlerBlock);
-        for (size_t i = 0; i < block; ++i) {
-            s1 += data[i];
-            s2 += s1;
-        }
-        s1 %= kAdlerBase;
-        s2 %= kAdlerBase;
-        data += block;
-        size -= block;
-    }
-    return s2 << 16 | s1;
-}
 
 #ifdef __SSE2__
 
@@ -152,7 +137,7 @@ uint32_t UpdateAdler32(uint32_t adler, const uint8_t* data, size_t size) {
 #ifdef __SSE2__
     adler = Adler32Vectors(adler & 0xFFFF, adler >> 16, data, size);
 #endif
-    return Adler32Bytes(adler & 0xFFFF, adler >> 16, data, size);
+    return Zlib<adler32>(adler, data, size);
 }
 
 uint32_t UpdateCrc32(uint32_t crc, const uint8_t* data, size_t size) {
@@ -164,7 +149,7 @@ uint32_t UpdateCrc32(uint32_t crc, const uint8_t* data, size_t size) {
         size -= folded;
     }
 #endif
-    return ZlibCrc32(crc, data, size);
+    return Zlib<crc32>(crc, data, size);
 }
 
 }  // namespace pogoda

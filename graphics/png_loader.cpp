@@ -484,7 +484,6 @@ bool TPNGLoader::DecodeRows(uint8_t* current, uint8_t* previous, size_t rowBytes
         // whichever buffer the row above is not in. The row above stays where it was: taking
         // the next row never inflates over it (see BufferedRow).
         const uint8_t* above = previous + 1;  // zeros
-        bool aboveInPlace = false;
         for (uint32_t row = 0; row < m_height; ++row) {
             uint8_t* filtered = m_imageData.BufferedRow(count);
             const bool inPlace = filtered != nullptr;
@@ -500,7 +499,8 @@ bool TPNGLoader::DecodeRows(uint8_t* current, uint8_t* previous, size_t rowBytes
             // is inflated already. Looking for it after a row taken out of the inflated data may
             // inflate the next piece over the row above, which is kept first.
             const bool paeth = filtered[0] == 4 && row + 1 < m_height;
-            if (paeth && !inPlace && aboveInPlace) {
+            const bool aboveInData = above != current + 1 && above != previous + 1;
+            if (paeth && !inPlace && aboveInData) {
                 uint8_t* kept = filtered == current ? previous : current;
                 std::memcpy(kept + 1, above, rowBytes);
                 above = kept + 1;
@@ -513,10 +513,8 @@ bool TPNGLoader::DecodeRows(uint8_t* current, uint8_t* previous, size_t rowBytes
                 m_rowsDecoded = ++row;
                 advanceProgress();
                 filtered = next;
-                aboveInPlace = true;
             } else {
                 Unfilter(filtered[0], filtered + 1, above, rowBytes, m_bytesPerPixel);
-                aboveInPlace = inPlace;
             }
             store(row, filtered + 1, 0xFF);
             above = filtered + 1;

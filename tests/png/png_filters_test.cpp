@@ -28,16 +28,25 @@ int Predict(uint8_t filter, int a, int b, int c) {
     }
 }
 
+// Samples drawn mostly from the edges and the middle of the range, where Paeth's distances
+// tie and its sums leave 8 bits; one in three from anywhere.
+class TSamples {
+public:
+    explicit TSamples(unsigned seed) : m_random(seed) {}
+    uint8_t operator()() {
+        static constexpr uint8_t kEdges[] = {0, 1, 2, 3, 126, 127, 128, 129, 252, 253, 254, 255};
+        return m_random() % 3 == 0 ? static_cast<uint8_t>(m_random())
+                                   : kEdges[m_random() % sizeof kEdges];
+    }
+
+private:
+    std::mt19937 m_random;
+};
+
 // Rows filtered as an encoder does, then undone: every pixel width the decoder has a loop for,
-// row lengths that end on a whole word and that do not, and samples drawn mostly from the
-// edges and the middle of the range, where Paeth's distances tie and its sums leave 8 bits.
+// row lengths that end on a whole word and that do not, and samples where Paeth is delicate.
 TEST(PNGFilters, UnfilterUndoesEveryFilterOnEveryPixelWidth) {
-    std::mt19937 random(7);
-    const uint8_t kEdges[] = {0, 1, 2, 3, 126, 127, 128, 129, 252, 253, 254, 255};
-    auto sample = [&] {
-        return random() % 3 == 0 ? static_cast<uint8_t>(random())
-                                 : kEdges[random() % sizeof kEdges];
-    };
+    TSamples sample(7);
     for (size_t bytesPerPixel : {1, 2, 3, 4, 6, 8}) {
         for (size_t pixels : {1, 2, 3, 5, 61}) {
             const size_t length = pixels * bytesPerPixel;
@@ -71,12 +80,7 @@ TEST(PNGFilters, UnfilterUndoesEveryFilterOnEveryPixelWidth) {
 // Two Paeth rows undone together must give what undoing one after the other gives, on every
 // pixel width (those without a paired loop must say so and leave the rows alone).
 TEST(PNGFilters, PaethPairMatchesRowAfterRow) {
-    std::mt19937 random(11);
-    const uint8_t kEdges[] = {0, 1, 127, 128, 254, 255};
-    auto sample = [&] {
-        return random() % 2 == 0 ? static_cast<uint8_t>(random())
-                                 : kEdges[random() % sizeof kEdges];
-    };
+    TSamples sample(11);
     for (size_t bytesPerPixel : {1, 2, 3, 4, 6, 8}) {
         for (size_t pixels : {1, 2, 3, 5, 61}) {
             const size_t length = pixels * bytesPerPixel;
