@@ -216,9 +216,12 @@ TEST_F(Transport, AddressWithLeadingZerosConnects) {
 // at once, also in the anti-freeze's sliced wait without limit, which must not spin on a
 // select that fails every time.
 TEST_F(Transport, ReadOnASocketClosedBehindItsHandleFails) {
-    test::TScriptServer server({{test::Pause(3000)}});
+    test::TScriptServer server({{test::Send("ready\r\n"), test::Pause(3000)}});
     TNetTCPClient client(nullptr);
     ConnectTo(client, "127.0.0.1", server.Port());
+    // Once the line arrives the server holds its end of the connection, so its accept cannot
+    // take the descriptor number closed below and make the read find a live socket there.
+    ASSERT_EQ(client.ReadLine(), "ready");
     auto* io = dynamic_cast<TNetIOHandlerSocket*>(client.IOHandler());
     ASSERT_NE(io, nullptr);
     TNetAntiFreeze af(nullptr);
